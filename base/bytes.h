@@ -1,0 +1,37 @@
+// Byte-string helpers shared by every module: trimming, Latin-1 upper-casing, numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// Every byte up to and including the space counts as blank for trimming.
+constexpr bool IsBlank(unsigned char c) { return c <= ' '; }
+constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAsciiLetter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// a..z become A..Z and every byte above 223 loses 32; other bytes stay.
+constexpr unsigned char UpperByte(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  if (c > 223) return static_cast<unsigned char>(c - 32);
+  return c;
+}
+
+std::string UpperLatin1(std::string_view text);
+void UpperLatin1InPlace(std::string& text);
+
+std::string_view TrimView(std::string_view text);
+std::string_view TrimLeftView(std::string_view text);
+std::string Trim(std::string_view text);
+
+// True when the first bytes of text, upper-cased, equal the upper-case word.
+bool StartsWithUpper(std::string_view text, std::string_view upperWord);
+
+// Decimal form of a signed 32-bit integer.
+std::string Decimal(int64_t value);
+
+}  // namespace base

@@ -1,0 +1,108 @@
+// The display facility: a window that shows the character grid and reports input.
+//
+// A backend draws the grid it is given and turns the platform's input into the events
+// below, which the screen module handles as a window procedure would.  Backends are
+// chosen by ORVALO_DISPLAY ("sdl", "terminal", "headless", or a comma-separated list to
+// try in order); the default is sdl with a display, terminal with a terminal, else
+// headless.  Headless is also what tests name explicitly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace host::display {
+
+struct Modifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+
+// Keys by role, independent of any platform's key codes.
+enum class Key : uint8_t {
+  None,
+  Enter, Escape, Tab, Backspace, Space,
+  Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Letter,  // Event::symbol holds 'A'..'Z'
+  Digit,   // Event::symbol holds '0'..'9'
+  Break,   // Ctrl+Break / Ctrl+Pause
+  Other,
+};
+
+enum class MouseButton : uint8_t { Left, Right, Middle };
+
+struct Event {
+  enum class Type : uint8_t {
+    KeyDown,        // a key went down (with Alt only when Ctrl is held too)
+    SystemKeyDown,  // a key went down with Alt held and Ctrl not held
+    KeyUp,
+    Char,           // a typed character, as a Windows-1252 byte
+    MouseDown,
+    Wheel,          // wheel > 0 turned away from the user
+    FocusGained,
+    FocusLost,
+    Close,          // the user closed the window
+    Wake,           // a wake-up post (message holds its number)
+  };
+  Type type = Type::KeyDown;
+  Key key = Key::None;
+  char symbol = 0;
+  Modifiers mods;
+  uint8_t ch = 0;
+  MouseButton button = MouseButton::Left;
+  int wheel = 0;
+  bool anyButtonDown = false;  // with FocusGained
+  int message = 0;             // with Wake
+};
+
+// What a backend draws: the screen module's grid, read on every paint.
+struct GridView {
+  int columns = 80;
+  int rows = 25;
+  const uint8_t* chars = nullptr;
+  const uint8_t* attrs = nullptr;
+  const uint8_t* colourTable = nullptr;  // 16 entries: colour index -> physical colour
+};
+
+enum class ShowCommand : uint8_t { Normal, Maximised, Restore, Hide, RestoreToTop };
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+
+  // Creates the window; grid stays valid until Close.
+  virtual bool Open(const GridView& grid, std::string_view title) = 0;
+  virtual void Close() = 0;
+  virtual void SetTitle(std::string_view title) = 0;
+  virtual void Show(ShowCommand command) = 0;
+
+  // Paints columns [firstColumn, endColumn) of one row from the grid.
+  virtual void PaintStretch(int row, int firstColumn, int endColumn) = 0;
+  // Repaints the whole grid (after scrolling, clearing or an overlay).
+  virtual void InvalidateAll() = 0;
+  virtual void SetCaret(bool shown, int column, int row) = 0;
+
+  // Takes the next pending event without waiting.
+  virtual bool PollEvent(Event& event) = 0;
+  // Blocks until an event is pending.  The screen module calls it only while it waits
+  // for a key with the key queue empty.  False: no event can ever come again.
+  virtual bool WaitEvent() = 0;
+  // A pause of the program ended while the key queue was empty.
+  virtual void Paused() {}
+  // Posts a wake-up message that ends a WaitEvent.
+  virtual void PostWake(int message) = 0;
+  // The modifier keys held down now.
+  virtual Modifiers KeyState() = 0;
+};
+
+// Chooses a backend from ORVALO_DISPLAY and the environment, saying on standard error
+// when a requested one cannot start.
+std::unique_ptr<Backend> CreateBackend();
+
+std::unique_ptr<Backend> CreateHeadless();
+
+}  // namespace host::display

@@ -1,0 +1,48 @@
+// Locating the executable, the home folder and the installation folders.
+#include "host/system/paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace host::system {
+
+std::string ExecutableFolder() {
+  std::error_code error;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return ".";
+  return exe.parent_path().string();
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("ORVALO_HOME"); home != nullptr && *home != '\0') return home;
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+    return entry->pw_dir;
+  return "/";
+}
+
+std::string UserConfigHome() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') return xdg;
+  return HomeFolder() + "/.config";
+}
+
+std::string InstallPrefix() {
+  std::filesystem::path prefix = std::filesystem::path(ExecutableFolder()).parent_path();
+  std::string text = prefix.lexically_normal().string();
+  return text.empty() ? "/" : text;
+}
+
+std::string InstallConfigFolder() {
+  std::string prefix = InstallPrefix();
+  return (prefix == "/" ? "" : prefix) + "/etc/orvalo";
+}
+
+std::string InstallDataFolder() {
+  std::string prefix = InstallPrefix();
+  return (prefix == "/" ? "" : prefix) + "/share/orvalo";
+}
+
+}  // namespace host::system

@@ -1,0 +1,27 @@
+// Where the program and its folders are on this machine (host paths, UTF-8).
+#pragma once
+
+#include <string>
+
+namespace host::system {
+
+// The folder of the running executable, without a trailing slash.
+std::string ExecutableFolder();
+
+// The home folder: ORVALO_HOME, else HOME, else the password database's entry.
+std::string HomeFolder();
+
+// $XDG_CONFIG_HOME when set, else the home folder's .config.
+std::string UserConfigHome();
+
+// The installation's configuration folder, <prefix>/etc/orvalo, beside the executable's
+// folder; it stands in for the Windows folder.
+std::string InstallConfigFolder();
+
+// The installation's data folder, <prefix>/share/orvalo.
+std::string InstallDataFolder();
+
+// The folder that holds the executable's folder, normalised ("/usr" for "/usr/bin").
+std::string InstallPrefix();
+
+}  // namespace host::system

@@ -1,0 +1,36 @@
+// The interpreter's entry operations: setting up, loading, running and executing lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace interpreter {
+
+void ScriptSetup(std::string_view programName);
+void ScriptAddLine(std::string_view text, int32_t lineNumber);
+void ScriptReset();
+void ScriptRun();
+
+struct RunResult {
+  int code = 0;  // 0 ended normally, 1 ended by a failed command
+  int32_t line = 0;
+};
+RunResult ScriptRunLoop();
+
+bool ScriptExecuteLine(std::string_view line, bool oneLine);
+bool ScriptDispatch(std::string_view word, std::string_view argument);
+bool ScriptFindLabel(std::string_view name);
+void ScriptMessage(std::string_view key, int lineBreaks);
+
+// The command-line parameters offered to the script (SEJA ... PARAMS).
+void ScriptSetParams(std::vector<std::string> params);
+
+// Splits a script file's bytes into lines (LF ends a line, a CR before it is dropped).
+std::vector<std::string> SplitScriptLines(std::string_view bytes);
+
+// Resets everything, the program store included; for tests.
+void InterpreterResetForTests();
+
+}  // namespace interpreter

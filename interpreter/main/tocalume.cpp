@@ -1,0 +1,22 @@
+// tocalume [params...]: the media player, its script carried inside the executable.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/fs/path.h"
+#include "interpreter/interpreter.h"
+#include "interpreter/main/run_program.h"
+
+namespace player {
+extern const unsigned char kScriptBytes[];
+extern const std::size_t kScriptSize;
+}  // namespace player
+
+int main(int argc, char** argv) {
+  std::string_view bytes(reinterpret_cast<const char*>(player::kScriptBytes), player::kScriptSize);
+  std::vector<std::string> params;
+  for (int i = 1; i < argc; ++i) params.push_back(host::fs::FromHostPath(argv[i]));
+  return interpreter::RunProgram("tocalume", interpreter::SplitScriptLines(bytes),
+                                 std::move(params));
+}

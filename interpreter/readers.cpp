@@ -1,0 +1,416 @@
+// The argument readers, the integer expression evaluator and the condition evaluator.
+#include "interpreter/readers.h"
+
+#include <limits>
+
+#include "base/bytes.h"
+#include "interpreter/script_list.h"
+#include "interpreter/state.h"
+#include "speech/speech.h"
+
+namespace interpreter {
+namespace {
+
+using base::IsAsciiLetter;
+using base::IsDigit;
+
+unsigned char Byte(std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); }
+
+bool IsNameByte(unsigned char c) { return IsDigit(c) || IsAsciiLetter(c) || c == '_'; }
+
+// Reads "$name" (the "$" already seen at rest[0]); false when no name byte follows.
+bool ReadNamedVariable(std::string_view& rest, int& code) {
+  size_t end = 1;
+  while (end < rest.size() && IsNameByte(Byte(rest, end))) ++end;
+  if (end == 1) return false;
+  code = NamedVariableCode(rest.substr(1, end - 1));
+  if (code < 0) return false;
+  rest.remove_prefix(end);
+  return true;
+}
+
+// ---- Integer expressions -------------------------------------------------------------
+
+enum class Token : uint8_t { Number, Open, Close, Times, Plus, Minus, Divide, End, Invalid };
+
+struct Lexer {
+  std::string_view text;
+  size_t pos = 0;         // start of the current token
+  size_t next = 0;        // just after it
+  Token token = Token::End;
+  int32_t number = 0;
+
+  void Advance() {
+    pos = next;
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    next = pos;
+    if (pos >= text.size()) {
+      token = Token::End;
+      return;
+    }
+    unsigned char c = Byte(text, pos);
+    next = pos + 1;
+    switch (c) {
+      case '(': token = Token::Open; return;
+      case ')': token = Token::Close; return;
+      case '*': token = Token::Times; return;
+      case '+': token = Token::Plus; return;
+      case '-': token = Token::Minus; return;
+      case '/': token = Token::Divide; return;
+      default: break;
+    }
+    if (IsDigit(c)) {
+      uint32_t value = 0;
+      size_t i = pos;
+      while (i < text.size() && IsDigit(Byte(text, i))) value = value * 10u + (Byte(text, i++) - '0');
+      number = static_cast<int32_t>(value);
+      next = i;
+      token = Token::Number;
+      return;
+    }
+    token = Token::Invalid;
+    std::string_view valueText;
+    if (c == '$') {
+      // Here a name is letters and digits only; an underscore ends it.
+      size_t i = pos + 1;
+      while (i < text.size() && (IsDigit(Byte(text, i)) || IsAsciiLetter(Byte(text, i)))) ++i;
+      if (i == pos + 1) return;
+      int code = NamedVariableCode(text.substr(pos + 1, i - pos - 1));
+      if (code < 0) return;
+      next = i;
+      valueText = Variable(code);
+    } else if (IsAsciiLetter(c)) {
+      valueText = Variable(base::UpperByte(c));
+    } else {
+      return;
+    }
+    if (ToInteger(valueText, number)) token = Token::Number;
+    else next = pos + 1;
+  }
+};
+
+enum class Outcome : uint8_t { Value, NoFactor, Fail };
+
+Outcome Expression(Lexer& lex, int32_t& value);
+
+int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+Outcome Factor(Lexer& lex, int32_t& value) {
+  switch (lex.token) {
+    case Token::Number:
+      value = lex.number;
+      lex.Advance();
+      return Outcome::Value;
+    case Token::Open: {
+      lex.Advance();
+      if (Expression(lex, value) != Outcome::Value) return Outcome::Fail;
+      if (lex.token != Token::Close) return Outcome::Fail;
+      lex.Advance();
+      return Outcome::Value;
+    }
+    case Token::Minus: {
+      lex.Advance();
+      int32_t inner;
+      if (Factor(lex, inner) != Outcome::Value) return Outcome::Fail;
+      value = Wrap(-static_cast<int64_t>(inner));
+      return Outcome::Value;
+    }
+    default:
+      return Outcome::NoFactor;
+  }
+}
+
+Outcome Term(Lexer& lex, int32_t& value) {
+  Outcome first = Factor(lex, value);
+  if (first != Outcome::Value) return first;
+  while (lex.token == Token::Times || lex.token == Token::Divide) {
+    Token op = lex.token;
+    lex.Advance();
+    int32_t right;
+    Outcome outcome = Factor(lex, right);
+    if (outcome == Outcome::Fail) return Outcome::Fail;
+    if (outcome == Outcome::NoFactor) {
+      if (lex.token == Token::Times || lex.token == Token::Divide) return Outcome::Fail;
+      return Outcome::Value;
+    }
+    if (op == Token::Times) {
+      value = Wrap(static_cast<int64_t>(value) * right);
+    } else {
+      if (right == 0) return Outcome::Fail;  // division by zero fails the expression
+      value = Wrap(static_cast<int64_t>(value) / right);
+    }
+  }
+  return Outcome::Value;
+}
+
+Outcome Expression(Lexer& lex, int32_t& value) {
+  if (Term(lex, value) != Outcome::Value) return Outcome::Fail;
+  while (lex.token == Token::Plus || lex.token == Token::Minus) {
+    Token op = lex.token;
+    lex.Advance();
+    int32_t right;
+    Outcome outcome = Term(lex, right);
+    if (outcome == Outcome::Fail) return Outcome::Fail;
+    if (outcome == Outcome::NoFactor) {
+      if (lex.token == Token::Plus || lex.token == Token::Minus) return Outcome::Fail;
+      return Outcome::Value;
+    }
+    value = Wrap(op == Token::Plus ? static_cast<int64_t>(value) + right
+                                   : static_cast<int64_t>(value) - right);
+  }
+  return Outcome::Value;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::string& Variable(int code) { return State().variables[static_cast<size_t>(code)]; }
+
+int NamedVariableCode(std::string_view name) {
+  InterpreterState& state = State();
+  std::string upper = base::UpperLatin1(name);
+  if (auto found = state.variableCodes.find(upper); found != state.variableCodes.end())
+    return found->second;
+  if (static_cast<int>(state.variableNames.size()) >= kMaxNames) {
+    speech::WriteLineSpeak("Muitas vari\xE1veis no programa (m\xE1ximo 101)");
+    return -1;
+  }
+  int code = kFirstNamedCode + static_cast<int>(state.variableNames.size());
+  state.variableNames.push_back(upper);
+  state.variableCodes.emplace(std::move(upper), code);
+  return code;
+}
+
+bool ReadTarget(std::string_view& rest, int& code) {
+  rest = base::TrimView(rest);
+  if (rest.empty()) return false;
+  unsigned char c = Byte(rest, 0);
+  if (c == '$') {
+    if (!ReadNamedVariable(rest, code)) return false;
+  } else if (IsAsciiLetter(c)) {
+    if (rest.size() > 1 && (IsAsciiLetter(Byte(rest, 1)) || IsDigit(Byte(rest, 1)))) return false;
+    code = base::UpperByte(c);
+    rest.remove_prefix(1);
+  } else {
+    return false;
+  }
+  rest = base::TrimView(rest);
+  return true;
+}
+
+bool ReadOperand(std::string_view& rest, std::string& value) {
+  rest = base::TrimView(rest);
+  if (rest.empty()) return false;
+  unsigned char c = Byte(rest, 0);
+  if (c == '-' || IsDigit(c)) {
+    size_t end = 1;
+    while (end < rest.size() && IsDigit(Byte(rest, end))) ++end;
+    value.assign(rest.substr(0, end));
+    rest.remove_prefix(end);
+  } else if (c == '"') {
+    value.clear();
+    size_t i = 1;
+    while (i < rest.size()) {
+      if (rest[i] == '"') {
+        if (i + 1 < rest.size() && rest[i + 1] == '"') {
+          value += '"';
+          i += 2;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      value += rest[i++];
+    }
+    rest.remove_prefix(i);
+  } else if (c == '$') {
+    int code;
+    if (!ReadNamedVariable(rest, code)) return false;
+    value = Variable(code);
+  } else if (IsAsciiLetter(c)) {
+    value = Variable(base::UpperByte(c));
+    rest.remove_prefix(1);
+  } else if (c == '(') {
+    std::string_view inner = rest.substr(1);
+    int32_t result;
+    if (!EvalExpression(inner, result)) return false;
+    if (inner.empty() || inner[0] != ')') return false;
+    value = base::Decimal(result);
+    rest = inner.substr(1);
+  } else {
+    return false;
+  }
+  rest = base::TrimView(rest);
+  return true;
+}
+
+bool ReadChannel(std::string_view& rest, int& channel) {
+  rest = base::TrimView(rest);
+  if (rest.size() < 2 || rest[0] != '#' || !IsDigit(Byte(rest, 1))) return false;
+  if (rest.size() > 2 && rest[2] != ' ') return false;
+  channel = rest[1] - '0';
+  rest = base::TrimLeftView(rest.substr(2));
+  return true;
+}
+
+bool ReadListName(std::string_view& rest, std::string& name) {
+  rest = base::TrimView(rest);
+  if (rest.size() < 2 || rest[0] != '[') return false;
+  // A "]" right after "[" belongs to the name instead of ending an empty one.
+  size_t close = rest.find(']', 2);
+  if (close == std::string_view::npos) return false;
+  name.assign(rest.substr(1, close - 1));
+  rest.remove_prefix(close + 1);
+  return true;
+}
+
+bool EvalExpression(std::string_view& rest, int32_t& value) {
+  Lexer lex;
+  lex.text = rest;
+  lex.Advance();
+  if (Expression(lex, value) != Outcome::Value) return false;
+  rest = rest.substr(lex.pos).substr(0, 9999);
+  return true;
+}
+
+bool ToInteger(std::string_view text, int32_t& value) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int radix = 10;
+  if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+    radix = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    radix = 16;
+    i += 2;
+  }
+  if (i >= text.size()) return false;
+  uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    unsigned char c = Byte(text, i);
+    unsigned digit;
+    if (IsDigit(c)) digit = c - '0';
+    else if (radix == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (radix == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return false;
+    magnitude = magnitude * static_cast<unsigned>(radix) + digit;
+    if (magnitude > 0xFFFFFFFFull) return false;
+  }
+  if (radix == 16) {
+    // Hexadecimal numbers cover the 32 bits, as two's complement.
+    uint32_t bits = static_cast<uint32_t>(magnitude);
+    value = static_cast<int32_t>(negative ? 0u - bits : bits);
+    return true;
+  }
+  int64_t signedValue = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  if (signedValue < std::numeric_limits<int32_t>::min() ||
+      signedValue > std::numeric_limits<int32_t>::max())
+    return false;
+  value = static_cast<int32_t>(signedValue);
+  return true;
+}
+
+std::string CompareKey(std::string_view value) {
+  std::string key = base::UpperLatin1(value);
+  for (char c : key)
+    if (!IsDigit(static_cast<unsigned char>(c))) return key;
+  key.insert(0, 20, '0');
+  if (key.size() > 21) key.erase(0, key.size() - 21);
+  return key;
+}
+
+bool EvalCondition(std::string_view& rest, bool& truth) {
+  rest = base::TrimView(rest);
+  if (rest.empty()) return false;
+  bool negate = false;
+  if (base::StartsWithUpper(rest, "N\xC3O") || base::StartsWithUpper(rest, "NAO")) {
+    rest = base::TrimView(rest.substr(3));
+    negate = true;
+    if (rest.empty()) return false;
+  }
+  std::string left;
+  if (!ReadOperand(rest, left) || rest.empty()) return false;
+
+  enum class Op { Ge, Le, Same, Differ, Contains, Begins, Ends, In, Equal, Less, Greater };
+  struct OpText {
+    std::string_view text;
+    Op op;
+  };
+  static constexpr OpText kOperators[] = {
+      {">=", Op::Ge},     {"<=", Op::Le},       {"==", Op::Same},  {"<>", Op::Differ},
+      {"*=*", Op::Contains}, {"=*", Op::Begins}, {"*=", Op::Ends},
+  };
+  Op op;
+  bool found = false;
+  for (const OpText& candidate : kOperators) {
+    if (StartsWith(rest, candidate.text)) {
+      op = candidate.op;
+      rest.remove_prefix(candidate.text.size());
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    if (base::StartsWithUpper(rest, "EM")) {
+      op = Op::In;
+      rest.remove_prefix(2);
+    } else if (rest[0] == '=' || rest[0] == '<' || rest[0] == '>') {
+      op = rest[0] == '=' ? Op::Equal : rest[0] == '<' ? Op::Less : Op::Greater;
+      rest.remove_prefix(1);
+    } else {
+      return false;
+    }
+  }
+  rest = base::TrimView(rest);
+  if (rest.empty()) return false;
+
+  if (op == Op::In) {
+    std::string name;
+    if (!ReadListName(rest, name)) return false;
+    const ScriptList* list = FindScriptList(name);
+    if (list == nullptr) return false;
+    truth = ScriptListContainsKey(*list, CompareKey(left)) != negate;
+    rest = base::TrimView(rest);
+    return true;
+  }
+
+  std::string right;
+  if (!ReadOperand(rest, right)) return false;
+  switch (op) {
+    case Op::Same:
+      truth = left == right;
+      break;
+    case Op::Contains:
+      truth = !right.empty() && left.find(right) != std::string::npos;
+      break;
+    case Op::Begins:
+      truth = !right.empty() && StartsWith(left, right);
+      break;
+    case Op::Ends:
+      truth = !right.empty() && left.size() >= right.size() &&
+              std::string_view(left).substr(left.size() - right.size()) == right;
+      break;
+    default: {
+      int order = CompareKey(left).compare(CompareKey(right));
+      switch (op) {
+        case Op::Equal: truth = order == 0; break;
+        case Op::Differ: truth = order != 0; break;
+        case Op::Less: truth = order < 0; break;
+        case Op::Greater: truth = order > 0; break;
+        case Op::Le: truth = order <= 0; break;
+        case Op::Ge: truth = order >= 0; break;
+        default: truth = false;
+      }
+    }
+  }
+  truth = truth != negate;
+  rest = base::TrimView(rest);
+  return true;
+}
+
+}  // namespace interpreter

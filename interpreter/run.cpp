@@ -1,0 +1,234 @@
+// The program store, the run loop, cutting lines into command words, dispatch, labels,
+// the end-of-run messages and DEBUG.
+#include <algorithm>
+
+#include "base/bytes.h"
+#include "interpreter/commands.h"
+#include "interpreter/interpreter.h"
+#include "interpreter/state.h"
+#include "screen/config.h"
+#include "screen/screen.h"
+#include "speech/speech.h"
+
+namespace interpreter {
+namespace {
+
+InterpreterState state;
+
+LineKind KindOf(std::string_view trimmed) {
+  if (trimmed.empty()) return LineKind::Blank;
+  if (trimmed[0] == '*') return LineKind::Comment;
+  if (trimmed[0] == '@') return LineKind::Label;
+  return LineKind::Command;
+}
+
+// Cuts a trimmed command line: the word runs to the first space (only a space separates
+// it) and is upper-cased; the argument is what follows that single space.
+void CutCommand(std::string_view trimmed, std::string& word, std::string_view& argument) {
+  size_t space = trimmed.find(' ');
+  if (space == std::string_view::npos) space = trimmed.size();
+  word.assign(trimmed.substr(0, space));
+  base::UpperLatin1InPlace(word);
+  argument = space < trimmed.size() ? trimmed.substr(space + 1) : std::string_view();
+}
+
+bool IsOneLineForbidden(std::string_view word) {
+  return word == "REPETE" || word == "ENQUANTO" || word == "SENAO" || word == "SEN\xC3O" ||
+         word == "FIM";
+}
+
+void BuildIndex() {
+  ProgramIndex& index = state.index;
+  index = ProgramIndex{};
+  index.lines.resize(static_cast<size_t>(state.lineCount) + 1);
+  for (int32_t n = 1; n <= state.lineCount; ++n) {
+    const std::string& raw = state.programStore[static_cast<size_t>(n)];
+    CutLine& cut = index.lines[static_cast<size_t>(n)];
+    std::string_view trimmed = base::TrimView(raw);
+    cut.kind = KindOf(trimmed);
+    if (cut.kind == LineKind::Command) {
+      std::string_view argument;
+      CutCommand(trimmed, cut.word, argument);
+      cut.argument = base::Trim(argument);
+      cut.handler = FindHandler(cut.word);
+    }
+    // Only a line whose raw first byte is "@" can be found; its name keeps trailing spaces.
+    if (!raw.empty() && raw[0] == '@')
+      index.labels.emplace(base::UpperLatin1(std::string_view(raw).substr(1)), n);
+  }
+  index.built = true;
+}
+
+bool Dispatch(const std::string& word, Handler handler, std::string_view trimmedArgument) {
+  if (state.debugTrace) {
+    std::string traceLine = word;
+    traceLine += ' ';
+    traceLine += trimmedArgument;
+    speech::WriteLineSpeak(traceLine);
+  }
+  if (handler == nullptr) return InvalidCommand();
+  if (state.commandFilter != nullptr && !state.commandFilter(word)) return false;
+  return handler(trimmedArgument);
+}
+
+bool ExecuteStoredLine(int32_t n) {
+  const CutLine& cut = state.index.lines[static_cast<size_t>(n)];
+  if (cut.kind != LineKind::Command) return true;
+  state.commandWord = cut.word;
+  if (cut.word.empty()) {
+    state.errorFlag = true;
+    return false;
+  }
+  bool ok = Dispatch(cut.word, cut.handler, cut.argument);
+  state.errorFlag = !ok;
+  return ok;
+}
+
+}  // namespace
+
+InterpreterState& State() { return state; }
+
+void ScriptSetup(std::string_view programName) {
+  std::string folder = screen::ConfigRead("ROTEIRAL", "DIRROTEIRAL");
+  speech::SpeechStart(0, folder);
+  screen::ScreenClear();
+  screen::ScreenSetTitle("ROTEIRAL");
+  screen::ScreenSetTitle(programName);
+}
+
+void ScriptAddLine(std::string_view text, int32_t lineNumber) {
+  if (lineNumber < 1 || lineNumber > kMaxLines) return;
+  if (state.programStore.size() <= static_cast<size_t>(lineNumber))
+    state.programStore.resize(static_cast<size_t>(lineNumber) + 1);
+  state.programStore[static_cast<size_t>(lineNumber)] = std::string(text);
+  state.lineCount = lineNumber;
+  state.index.built = false;
+}
+
+void ScriptReset() {
+  state.currentLine = 1;
+  state.errorFlag = false;
+  state.commandWord.clear();
+  state.callDepth = 0;
+  state.ioStatus = 0;
+  state.variableNames.clear();
+  state.variableCodes.clear();
+  for (Channel& channel : state.channels) channel.kind = ChannelKind::Closed;
+  for (std::string& variable : state.variables) variable.clear();
+  for (auto& list : state.lists) list.reset();
+  screen::PauseMs(1);
+  int year, month, day, weekday, hour, minute, second, hundredths;
+  screen::TodayDate(year, month, day, weekday);
+  screen::NowTime(hour, minute, second, hundredths);
+  state.timeOrigin.weekday = weekday;
+  state.timeOrigin.hundredths = hour * 360000 + minute * 6000 + second * 100 + hundredths;
+}
+
+RunResult ScriptRunLoop() {
+  state.currentLine = 1;
+  state.errorFlag = false;
+  state.stopFlag = false;
+  state.commandWord.clear();
+  state.callDepth = 0;
+  state.ioStatus = 0;
+  if (!state.index.built) BuildIndex();
+  while (state.currentLine <= state.lineCount && !state.stopFlag && !state.errorFlag) {
+    ExecuteStoredLine(state.currentLine);
+    if (!state.stopFlag && !state.errorFlag) ++state.currentLine;
+  }
+  RunResult result;
+  result.code = state.errorFlag ? 1 : 0;
+  result.line = state.currentLine;
+  state.lineCount = 0;
+  state.index.built = false;
+  return result;
+}
+
+void ScriptRun() {
+  RunResult result = ScriptRunLoop();
+  if (result.code == 0) {
+    if (!state.quietEnd) ScriptMessage("SCFIM", 1);
+    return;
+  }
+  screen::ScreenShow(host::display::ShowCommand::Restore);
+  ScriptMessage("SCERREXE", 0);
+  speech::WriteSpeakNumber(result.line);
+  screen::ScreenWrite("\r\n");
+  screen::ScreenFlush();
+  speech::SpeechWaitWhileBusy();
+  screen::ScreenReadLineText();
+}
+
+bool ScriptExecuteLine(std::string_view line, bool oneLine) {
+  std::string_view trimmed = base::TrimView(line);
+  if (KindOf(trimmed) != LineKind::Command) return true;
+  std::string_view argument;
+  CutCommand(trimmed, state.commandWord, argument);
+  if (oneLine && IsOneLineForbidden(state.commandWord)) return false;
+  std::string word = state.commandWord;
+  bool ok = ScriptDispatch(word, argument);
+  state.errorFlag = !ok;
+  return ok;
+}
+
+bool ScriptDispatch(std::string_view word, std::string_view argument) {
+  if (word.empty()) return false;
+  std::string upper = base::UpperLatin1(word);
+  return Dispatch(upper, FindHandler(upper), base::TrimView(argument));
+}
+
+bool ScriptFindLabel(std::string_view name) {
+  if (!state.index.built) BuildIndex();
+  auto found = state.index.labels.find(base::UpperLatin1(name));
+  if (found == state.index.labels.end()) return false;
+  state.currentLine = found->second;
+  return true;
+}
+
+void ScriptMessage(std::string_view key, int lineBreaks) {
+  std::string_view text;
+  if (key == "SCFIM") text = "Fim do script";
+  else if (key == "SCERREXE") text = "Erro de execu\xE7\xE3o na linha ";
+  screen::ScreenWrite(text);
+  screen::ScreenFlush();
+  for (int i = 0; i < lineBreaks; ++i) screen::ScreenWrite("\r\n");
+  screen::ScreenFlush();
+  if (speech::SoundNameExists(key)) speech::PlaySoundName(key);
+  else speech::Speak(text);
+}
+
+void ScriptSetParams(std::vector<std::string> params) { state.params = std::move(params); }
+
+std::vector<std::string> SplitScriptLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+void InterpreterResetForTests() {
+  auto filter = state.commandFilter;
+  state = InterpreterState{};
+  state.commandFilter = filter;
+  ScriptReset();
+}
+
+bool CmdDebug(std::string_view argument) {
+  if (argument == "-" || (!argument.empty() && argument[0] == 'N')) {
+    state.debugTrace = false;
+    speech::WriteLineSpeak("Debug desligado");
+  } else {
+    state.debugTrace = true;
+    speech::WriteLineSpeak("Debug ligado");
+  }
+  return true;
+}
+
+}  // namespace interpreter

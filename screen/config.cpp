@@ -1,0 +1,143 @@
+// Locating and reading the shared configuration file.
+#include "screen/config.h"
+
+#include <filesystem>
+
+#include "base/bytes.h"
+#include "host/fs/path.h"
+#include "host/profile/ini.h"
+#include "host/system/paths.h"
+
+namespace screen {
+namespace {
+
+constexpr const char* kIniName = "Orvalo.ini";
+
+struct ConfigState {
+  bool legacyFallback = true;
+};
+
+ConfigState state;
+
+bool FileExists(const std::string& hostPath) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(hostPath, error);
+}
+
+std::string ReadFrom(const std::string& folderText, std::string_view section,
+                     std::string_view key) {
+  std::string path = host::fs::ToHostPath(folderText) + "/" + kIniName;
+  return host::profile::ReadString(path, section, key).value_or("");
+}
+
+std::string InstallConfigFolderText() {
+  return host::fs::FromHostPath(host::system::InstallConfigFolder());
+}
+
+// Finds the first "@@" or "@" followed by a separator at or after from.
+size_t FindMarker(const std::string& value, size_t from, size_t atCount) {
+  for (size_t i = from; i + atCount < value.size(); ++i) {
+    bool ats = true;
+    for (size_t k = 0; k < atCount; ++k) ats = ats && value[i + k] == '@';
+    char separator = value[i + atCount];
+    if (ats && (separator == '\\' || separator == '/')) return i;
+  }
+  return std::string::npos;
+}
+
+// The program folder that "@\" stands for: [ORVALO] PGMORVALO, unless it is empty,
+// begins with "@" or itself holds "@\" (which would have no end), then the own folder.
+std::string PgmFolder() {
+  std::string value = ConfigReadRaw("ORVALO", "PGMORVALO");
+  if (value.empty() && state.legacyFallback)
+    value = ReadFrom(InstallConfigFolderText(), "ORVALO", "PGMORVALO");
+  if (value.empty() || value[0] == '@' || FindMarker(value, 0, 1) != std::string::npos)
+    return ProgramFolder();
+  return ConfigRead("ORVALO", "PGMORVALO");
+}
+
+}  // namespace
+
+std::string ProgramFolder() { return host::fs::FromHostPath(host::system::ExecutableFolder()); }
+
+std::string ConfigFolder() {
+  std::string appData;
+  RegistryReadString(host::registry::Root::CurrentUser,
+                     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell "
+                     "Folders\\AppData",
+                     appData);
+  std::string userFolder = appData + "/Orvalo";
+  if (!FileExists(host::fs::ToHostPath(userFolder) + "/" + kIniName)) {
+    std::string installFolder = InstallConfigFolderText();
+    if (FileExists(host::fs::ToHostPath(installFolder) + "/" + kIniName)) return installFolder;
+  }
+  return userFolder;
+}
+
+std::string ConfigReadRaw(std::string_view section, std::string_view key) {
+  return ReadFrom(ConfigFolder(), section, key);
+}
+
+std::string ConfigRead(std::string_view section, std::string_view key) {
+  std::string value = ConfigReadRaw(section, key);
+  if (value.empty() && state.legacyFallback)
+    value = ReadFrom(InstallConfigFolderText(), section, key);
+  if (value == "@") return ProgramFolder();
+
+  // Each marker is replaced once, scanning forward, so inserted folders are never
+  // substituted again.
+  for (size_t at = FindMarker(value, 0, 2); at != std::string::npos;
+       at = FindMarker(value, at, 2)) {
+    std::string folder = ConfigFolder();
+    value.replace(at, 3, folder + "/");
+    at += folder.size() + 1;
+  }
+  for (size_t at = FindMarker(value, 0, 1); at != std::string::npos;
+       at = FindMarker(value, at, 1)) {
+    std::string folder = PgmFolder();
+    value.replace(at, 2, folder + "/");
+    at += folder.size() + 1;
+  }
+  return value;
+}
+
+void ConfigSetLegacyFallback(bool on) { state.legacyFallback = on; }
+bool ConfigLegacyFallback() { return state.legacyFallback; }
+
+bool RegistryReadString(host::registry::Root root, std::string_view path, std::string& value) {
+  return host::registry::ReadString(root, path, value);
+}
+
+ConfigNumber ConfigParseInt(std::string_view text) {
+  ConfigNumber result;
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  uint32_t value = 0;
+  size_t digits = 0;
+  for (; i < text.size(); ++i, ++digits) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    int digit;
+    if (base::IsDigit(c)) digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else break;
+    value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+  }
+  result.value = static_cast<int32_t>(negative ? 0u - value : value);
+  result.whole = digits > 0 && i == text.size();
+  return result;
+}
+
+void ConfigReset() { state = ConfigState{}; }
+
+}  // namespace screen

@@ -1,0 +1,42 @@
+// The shared configuration file "Orvalo.ini": where it is, reading values, and numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/registry/registry.h"
+
+namespace screen {
+
+// The folder that holds "Orvalo.ini", as text without a trailing separator: the per-user
+// folder ($XDG_CONFIG_HOME/Orvalo) when it holds the file, else the installation's
+// configuration folder when that holds it, else the per-user folder.
+std::string ConfigFolder();
+
+// A value with the folder substitutions applied; empty when absent.
+std::string ConfigRead(std::string_view section, std::string_view key);
+
+// The value as the file holds it, without fallback or substitutions.
+std::string ConfigReadRaw(std::string_view section, std::string_view key);
+
+// When on (the default), an empty value is looked up again in the installation's copy.
+void ConfigSetLegacyFallback(bool on);
+bool ConfigLegacyFallback();
+
+bool RegistryReadString(host::registry::Root root, std::string_view path, std::string& value);
+
+// The integer reading rule of configuration values.
+struct ConfigNumber {
+  int32_t value = 0;
+  bool whole = false;  // the whole text was a number
+};
+ConfigNumber ConfigParseInt(std::string_view text);
+
+// The program's own folder (the executable's), as text.
+std::string ProgramFolder();
+
+// Puts the module back to its start state; for tests.
+void ConfigReset();
+
+}  // namespace screen

@@ -1,0 +1,375 @@
+// The grid, writing with the control-byte rules, scrolling, the key queue and the waits.
+#include "screen/screen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/cp1252.h"
+#include "host/clock/clock.h"
+#include "host/fs/path.h"
+#include "host/system/paths.h"
+#include "screen/screen_state.h"
+
+namespace screen {
+namespace {
+
+ScreenState state;
+
+void InitialiseState() {
+  state = ScreenState{};
+  for (int i = 0; i < 16; ++i) state.colourTable[i] = static_cast<uint8_t>(i);
+  // The title starts as the program file's full path, as the window's default.
+  std::string exe = host::fs::FromHostPath(host::system::ExecutableFolder());
+  state.title = exe.substr(0, 79);
+}
+
+struct Initialiser {
+  Initialiser() { InitialiseState(); }
+} initialiser;
+
+int Cell(int column, int row) { return row * kColumns + column; }
+
+void PaintChanged() {
+  if (state.changedFirst < state.changedEnd && state.backend)
+    state.backend->PaintStretch(state.row, state.changedFirst, state.changedEnd);
+  state.changedFirst = kColumns;
+  state.changedEnd = 0;
+}
+
+void MarkChanged(int column) {
+  state.changedFirst = std::min(state.changedFirst, column);
+  state.changedEnd = std::max(state.changedEnd, column + 1);
+}
+
+void NewLineStep() {
+  PaintChanged();
+  if (state.row < kRows - 1) {
+    ++state.row;
+    return;
+  }
+  std::copy(state.chars.begin() + kColumns, state.chars.end(), state.chars.begin());
+  std::copy(state.attrs.begin() + kColumns, state.attrs.end(), state.attrs.begin());
+  std::fill(state.chars.end() - kColumns, state.chars.end(), ' ');
+  std::fill(state.attrs.end() - kColumns, state.attrs.end(), state.attribute);
+  state.backend->InvalidateAll();
+}
+
+void DispatchPending() {
+  host::display::Event event;
+  while (state.backend && state.backend->PollEvent(event)) ScreenHandleEvent(event);
+}
+
+}  // namespace
+
+ScreenState& State() { return state; }
+
+void ScreenOpen() {
+  if (state.created) return;
+  state.backend = host::display::CreateBackend();
+  std::fill(state.chars.begin(), state.chars.end(), ' ');
+  std::fill(state.attrs.begin(), state.attrs.end(), state.attribute);
+  host::display::GridView grid;
+  grid.chars = state.chars.data();
+  grid.attrs = state.attrs.data();
+  grid.colourTable = state.colourTable.data();
+  if (!state.backend->Open(grid, state.title)) {
+    std::fprintf(stderr, "display: %s could not open its window, using headless\n",
+                 state.backend->Name());
+    state.backend = host::display::CreateHeadless();
+    state.backend->Open(grid, state.title);
+  }
+  state.created = true;
+}
+
+void ScreenWriteBuffer(const char* bytes, size_t length) {
+  ScreenOpen();
+  for (size_t i = 0; i < length; ++i) {
+    uint8_t b = static_cast<uint8_t>(bytes[i]);
+    switch (b) {
+      case 7:
+        break;  // the system beep has no sound of its own here
+      case 8:
+        if (state.column > 0) {
+          --state.column;
+          state.chars[Cell(state.column, state.row)] = ' ';
+          state.attrs[Cell(state.column, state.row)] = state.attribute;
+          MarkChanged(state.column);
+        }
+        break;
+      case 10:
+        NewLineStep();
+        state.column = 0;
+        break;
+      case 13:
+        state.column = 0;
+        break;
+      default:
+        if (b < 32) break;
+        if (state.column == kColumns) {
+          state.column = 0;
+          NewLineStep();
+        }
+        state.chars[Cell(state.column, state.row)] = b;
+        state.attrs[Cell(state.column, state.row)] = state.attribute;
+        MarkChanged(state.column);
+        ++state.column;
+    }
+  }
+  PaintChanged();
+}
+
+void ScreenWriteChar(char c) { ScreenWriteBuffer(&c, 1); }
+
+void ScreenFlush() {
+  ScreenOpen();
+  PaintChanged();
+  PumpAllMessages();
+}
+
+void ScreenCursorTo(int column, int row) {
+  ScreenOpen();
+  PaintChanged();
+  state.column = std::clamp(column, 1, kColumns) - 1;
+  state.row = std::clamp(row, 1, kRows) - 1;
+}
+
+int ScreenColumn() {
+  ScreenOpen();
+  return state.column + 1;
+}
+
+int ScreenRow() {
+  ScreenOpen();
+  return state.row + 1;
+}
+
+void ScreenClear() {
+  ScreenOpen();
+  std::fill(state.chars.begin(), state.chars.end(), ' ');
+  std::fill(state.attrs.begin(), state.attrs.end(), state.attribute);
+  state.column = 0;
+  state.row = 0;
+  state.changedFirst = kColumns;
+  state.changedEnd = 0;
+  state.backend->InvalidateAll();
+}
+
+void ScreenClearToEol() {
+  ScreenOpen();
+  int first = std::min(state.column, kColumns);
+  for (int c = first; c < kColumns; ++c) {
+    state.chars[Cell(c, state.row)] = ' ';
+    state.attrs[Cell(c, state.row)] = state.attribute;
+  }
+  if (first < kColumns) state.backend->PaintStretch(state.row, first, kColumns);
+}
+
+void ScreenSetTextColour(uint8_t index) {
+  if (state.coloursFixed) return;
+  state.attribute = static_cast<uint8_t>((state.attribute & 0xF0) | (index & 0x0F));
+}
+
+void ScreenSetBackColour(uint8_t index) {
+  if (state.coloursFixed) return;
+  state.attribute = static_cast<uint8_t>((state.attribute & 0x0F) | ((index & 0x0F) << 4));
+}
+
+uint8_t ScreenCurrentAttribute() { return state.attribute; }
+void ScreenSetCurrentAttribute(uint8_t attribute) { state.attribute = attribute; }
+
+uint8_t ScreenCharAt(int column, int row) {
+  ScreenOpen();
+  return state.chars[Cell(std::clamp(column, 1, kColumns) - 1, std::clamp(row, 1, kRows) - 1)];
+}
+
+uint8_t ScreenAttrAt(int column, int row) {
+  ScreenOpen();
+  return state.attrs[Cell(std::clamp(column, 1, kColumns) - 1, std::clamp(row, 1, kRows) - 1)];
+}
+
+uint8_t ScreenCharAtChecked(int row, int column) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) return ' ';
+  return ScreenCharAt(column, row);
+}
+
+uint8_t ScreenAttrAtChecked(int row, int column) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) return 0;
+  return ScreenAttrAt(column, row);
+}
+
+void WindowInvalidate() {
+  ScreenOpen();
+  state.backend->InvalidateAll();
+}
+
+void ScreenSetTitle(std::string_view title) {
+  state.title = std::string(title.substr(0, 255));
+  if (state.created) state.backend->SetTitle(state.title);
+}
+
+std::string ScreenTitle() { return state.title; }
+
+void ScreenShow(host::display::ShowCommand command) {
+  ScreenOpen();
+  state.backend->Show(command);
+}
+
+bool KeyAvailable() {
+  ScreenOpen();
+  PumpAllMessages();
+  return state.keyCount > 0;
+}
+
+uint8_t KeyRead() {
+  ScreenOpen();
+  PumpAllMessages();
+  if (state.keyCount == 0) {
+    state.waitingForKey = true;
+    state.backend->SetCaret(state.focused, state.column, state.row);
+    while (state.keyCount == 0) {
+      if (!state.backend->WaitEvent()) ScreenCloseAndHalt();
+      PumpAllMessages();
+    }
+    state.backend->SetCaret(false, state.column, state.row);
+    state.waitingForKey = false;
+  }
+  uint8_t b = state.keys[0];
+  std::copy(state.keys.begin() + 1, state.keys.begin() + state.keyCount, state.keys.begin());
+  --state.keyCount;
+  state.keyModifiers = state.backend->KeyState();
+  return b;
+}
+
+void KeyQueuePush(uint8_t b) {
+  if (state.keyCount >= kKeyQueueSize) return;
+  state.keys[state.keyCount++] = b;
+  if (state.backend) state.backend->PostWake(0);
+}
+
+host::display::Modifiers KeyModifiers() { return state.keyModifiers; }
+
+size_t ScreenReadLine(char* buffer, size_t capacity) {
+  size_t count = 0;
+  while (true) {
+    uint8_t b = KeyRead();
+    if (b == 13) break;
+    if (b == 8) {
+      if (count > 0) {
+        --count;
+        ScreenWriteChar(8);
+      }
+    } else if (b >= 32 && count + 2 < capacity) {
+      buffer[count++] = static_cast<char>(b);
+      ScreenWriteChar(static_cast<char>(b));
+    }
+  }
+  if (count + 2 <= capacity) {
+    buffer[count++] = '\r';
+    buffer[count++] = '\n';
+  }
+  ScreenWrite("\r\n");
+  return count;
+}
+
+std::string ScreenReadLineText() {
+  char buffer[128];
+  size_t length = ScreenReadLine(buffer, sizeof buffer);
+  std::string line(buffer, length);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+void PauseMs(uint16_t ms) {
+  host::clock::Sleep(ms);
+  if (!state.created) return;
+  if (state.keyCount == 0) state.backend->Paused();
+  PumpAllMessages();
+  PumpWindowMessages();
+}
+
+void PumpAllMessages() { DispatchPending(); }
+void PumpWindowMessages() { DispatchPending(); }
+
+void PostWake(int message) {
+  if (state.backend) state.backend->PostWake(message);
+}
+
+void TodayDate(int& year, int& month, int& day, int& weekday) {
+  host::clock::LocalTime now = host::clock::Now();
+  year = now.year;
+  month = now.month;
+  day = now.day;
+  weekday = now.weekday;
+}
+
+void NowTime(int& hour, int& minute, int& second, int& hundredths) {
+  host::clock::LocalTime now = host::clock::Now();
+  hour = now.hour;
+  minute = now.minute;
+  second = now.second;
+  hundredths = now.hundredths;
+}
+
+void ScreenDumpIfRequested() {
+  const char* path = std::getenv("ORVALO_SCREEN");
+  if (path == nullptr || *path == '\0') return;
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "ORVALO_SCREEN: cannot write %s\n", path);
+    return;
+  }
+  for (int row = 0; row < kRows; ++row) {
+    int end = kColumns;
+    if (state.created) {
+      while (end > 0 && state.chars[Cell(end - 1, row)] == ' ') --end;
+    } else {
+      end = 0;
+    }
+    std::string line;
+    for (int c = 0; c < end; ++c)
+      base::AppendUtf8(line, base::Cp1252ToCodePoint(state.chars[Cell(c, row)]));
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), file);
+  }
+  std::fclose(file);
+}
+
+void ScreenCloseAndHalt() {
+  ScreenDumpIfRequested();
+  if (state.haltHook != nullptr) {
+    // The grid stays as it was, for the test that installed the hook to read.
+    state.keyCount = 0;
+    state.haltHook();
+    std::abort();  // a hook that returns breaks its promise
+  }
+  if (state.created) {
+    state.keyCount = 0;
+    state.backend->Close();
+    state.created = false;
+  }
+  std::fflush(nullptr);
+  std::exit(0);
+}
+
+void ScreenSetHaltHook(HaltHook hook) { state.haltHook = hook; }
+
+void ScreenProgramEnd() {
+  if (state.ended) return;
+  state.ended = true;
+  if (state.created) {
+    ScreenSetTitle("Programa terminado");
+    state.breakChecking = false;
+  }
+  ScreenDumpIfRequested();
+}
+
+void ScreenReset() {
+  if (state.created && state.backend) state.backend->Close();
+  HaltHook hook = state.haltHook;
+  InitialiseState();
+  state.haltHook = hook;
+}
+
+}  // namespace screen

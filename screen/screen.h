@@ -1,0 +1,84 @@
+// The text screen: an 80 x 25 grid of characters and attributes, the key queue, pauses
+// and the window they live in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/display/display.h"
+
+namespace screen {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr size_t kKeyQueueSize = 64;
+
+// Window and grid.  Every grid and key operation opens the window first.
+void ScreenOpen();
+void ScreenWriteBuffer(const char* bytes, size_t length);
+inline void ScreenWrite(std::string_view text) { ScreenWriteBuffer(text.data(), text.size()); }
+void ScreenWriteChar(char c);
+// Flushes written text to the window and dispatches pending messages.
+void ScreenFlush();
+void ScreenCursorTo(int column, int row);  // 1-based, clamped
+int ScreenColumn();                        // 1-based; 81 after filling the last column
+int ScreenRow();
+void ScreenClear();
+void ScreenClearToEol();
+void ScreenSetTextColour(uint8_t index);
+void ScreenSetBackColour(uint8_t index);
+uint8_t ScreenCurrentAttribute();
+void ScreenSetCurrentAttribute(uint8_t attribute);
+uint8_t ScreenCharAt(int column, int row);  // 1-based, unchecked beyond clamping
+uint8_t ScreenAttrAt(int column, int row);
+// Bounds-tested forms, (row, column): a space and 0 outside the grid.
+uint8_t ScreenCharAtChecked(int row, int column);
+uint8_t ScreenAttrAtChecked(int row, int column);
+void WindowInvalidate();
+void ScreenSetTitle(std::string_view title);
+std::string ScreenTitle();
+void ScreenShow(host::display::ShowCommand command);
+
+// Keyboard.
+bool KeyAvailable();
+uint8_t KeyRead();
+void KeyQueuePush(uint8_t b);
+// The modifier keys held when the last key was taken from the queue.
+host::display::Modifiers KeyModifiers();
+// Cooked line input into buffer (characters, then CR LF); returns the length.
+size_t ScreenReadLine(char* buffer, size_t capacity);
+// Line input as the standard input stream gives it: at most 126 characters, no line end.
+std::string ScreenReadLineText();
+
+// Timing and messages.
+void PauseMs(uint16_t ms);
+void PumpAllMessages();
+void PumpWindowMessages();
+void PostWake(int message);
+
+// Date and time.
+void TodayDate(int& year, int& month, int& day, int& weekday);
+void NowTime(int& hour, int& minute, int& second, int& hundredths);
+
+// Ending.
+[[noreturn]] void ScreenCloseAndHalt();
+// The orderly end of the program: the title says so and the window stays until closed.
+void ScreenProgramEnd();
+
+// Tests and fuzz targets that must survive the end of the program install a hook that
+// runs instead of ending the process; it must not return (it throws or jumps away).
+using HaltHook = void (*)();
+void ScreenSetHaltHook(HaltHook hook);
+
+// Writes ORVALO_SCREEN (the 25 rows, right-trimmed, UTF-8) when it is set.
+void ScreenDumpIfRequested();
+
+// Puts the module back to its state at program start; for tests.
+void ScreenReset();
+
+// Handles one window event as the window procedure does.
+void ScreenHandleEvent(const host::display::Event& event);
+
+}  // namespace screen

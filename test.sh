@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test with ctest.
+#   ./test.sh               the whole suite
+#   ./test.sh --sanitize    the whole suite under AddressSanitizer and UBSan (build-asan)
+#   ./test.sh -R PATTERN    extra arguments go to ctest
+set -euo pipefail
+cd "$(dirname "$0")"
+build_dir=build
+cmake_options=()
+if [ "${1:-}" = "--sanitize" ]; then
+  build_dir=build-asan
+  cmake_options=(-DORVALO_SANITIZE=ON)
+  shift
+fi
+scripts/install-deps.sh
+scripts/build.sh "$build_dir" "${cmake_options[@]}"
+cd "$build_dir"
+ctest --output-on-failure -j "$(nproc)" "$@"

@@ -1,0 +1,65 @@
+// Fuzz target: arbitrary lines through ScriptExecuteLine, one line per input line.
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "interpreter/interpreter.h"
+#include "interpreter/state.h"
+#include "screen/screen.h"
+
+namespace {
+
+struct Halted {};
+
+[[noreturn]] void ThrowHalt() { throw Halted{}; }
+
+// Commands that act on files, programs, the desktop or the network never run here.
+bool SafeWord(std::string_view word) {
+  static constexpr std::string_view kUnsafe[] = {
+      "ABRE", "REMOVE", "RENOMEIA", "REPLICA", "DIR", "BUSCA", "TAMARQ", "CODARQBASE64",
+      "DECODARQBASE64", "EXECUTA", "EXISTEPROG", "DIGITA", "ACIONA", "CLICA", "CAPTURA",
+      "TRANSFERE", "JANELA", "HANDLE", "INTERNET", "CONECTA", "ATIVASSL", "SERVE", "OBSERVA",
+      "HTTP", "TRAZDAREDE", "IP", "MCI", "TOCA", "MIDI", "MENSAGEM", "SENSOR", "IMAGEM", "MSAA",
+      "ESPERA"};
+  for (std::string_view unsafe : kUnsafe)
+    if (word == unsafe) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool initialised = [] {
+    setenv("ORVALO_DISPLAY", "headless", 1);
+    setenv("ORVALO_AUDIO", "null", 1);
+    setenv("ORVALO_CLOCK", "2024-03-01T10:00:00", 1);
+    unsetenv("ORVALO_KEYS");
+    unsetenv("ORVALO_TRACE");
+    unsetenv("ORVALO_SCREEN");
+    screen::ScreenSetHaltHook(ThrowHalt);
+    interpreter::State().commandFilter = SafeWord;
+    return true;
+  }();
+  (void)initialised;
+  if (size > 4096) return 0;
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  interpreter::InterpreterResetForTests();
+  // A few lines of program, so that jumps and labels have something to find.
+  int32_t number = 0;
+  for (std::string_view line : {"@inicio", "SEJA $x = 1", "@fim"})
+    interpreter::ScriptAddLine(line, ++number);
+  try {
+    size_t start = 0;
+    while (start <= input.size()) {
+      size_t end = input.find('\n', start);
+      if (end == std::string_view::npos) end = input.size();
+      std::string_view line = input.substr(start, end - start);
+      interpreter::ScriptExecuteLine(line, (start & 1) != 0);
+      start = end + 1;
+    }
+  } catch (const Halted&) {
+  }
+  return 0;
+}

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Runs one script test: NAME.rot through roteiral headless, in a fresh folder.
+#
+# Beside NAME.rot, each optional:
+#   NAME.keys    the keys (ORVALO_KEYS syntax)
+#   NAME.args    command-line parameters, one per line
+#   NAME.env     extra VAR=value lines; @WORK@ stands for the test's folder
+#   NAME.files/  files copied into the test's folder, which is the current folder
+#   NAME.screen  the expected screen (trailing blank rows may be left out)
+#   NAME.trace   the expected trace; only the kinds of line it holds are compared
+#                (an empty file expects an empty trace)
+#   NAME.status  the expected exit status (default 0)
+set -u
+roteiral=$1
+script=$2
+base=${script%.rot}
+name=$(basename "$base")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/config"
+if [ -d "$base.files" ]; then cp -a "$base.files/." "$work/"; fi
+cp "$script" "$work/$name.rot"
+
+export ORVALO_DISPLAY=headless ORVALO_AUDIO=capture
+export ORVALO_HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+export ORVALO_CLOCK=2024-03-01T10:00:00
+export ORVALO_SCREEN="$work/screen.out" ORVALO_TRACE="$work/trace.out"
+export ORVALO_KEYS=""
+if [ -f "$base.keys" ]; then ORVALO_KEYS=$(cat "$base.keys"); fi
+if [ -f "$base.env" ]; then
+  while IFS= read -r line || [ -n "$line" ]; do
+    [ -n "$line" ] || continue
+    export "${line//@WORK@/$work}"
+  done < "$base.env"
+fi
+args=()
+if [ -f "$base.args" ]; then mapfile -t args < "$base.args"; fi
+
+(cd "$work" && timeout 120 "$roteiral" "$name.rot" "${args[@]}") >"$work/stdout" 2>"$work/stderr"
+status=$?
+
+failed=0
+expected_status=0
+if [ -f "$base.status" ]; then expected_status=$(tr -d '[:space:]' < "$base.status"); fi
+if [ "$status" != "$expected_status" ]; then
+  echo "exit status $status, expected $expected_status"
+  cat "$work/stderr"
+  failed=1
+fi
+
+strip_trailing_blank_lines() { sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' "$1"; }
+
+if [ -f "$base.screen" ]; then
+  if ! diff -u <(strip_trailing_blank_lines "$base.screen") \
+               <(strip_trailing_blank_lines "$work/screen.out") > "$work/screen.diff"; then
+    echo "screen differs (expected, actual):"
+    cat "$work/screen.diff"
+    failed=1
+  fi
+fi
+
+if [ -f "$base.trace" ]; then
+  touch "$work/trace.out"
+  kinds=$(awk '{print $1}' "$base.trace" | sort -u | paste -sd'|')
+  if [ -n "$kinds" ]; then
+    grep -E "^($kinds)( |\$)" "$work/trace.out" > "$work/trace.filtered" || true
+  else
+    cp "$work/trace.out" "$work/trace.filtered"
+  fi
+  if ! diff -u "$base.trace" "$work/trace.filtered" > "$work/trace.diff"; then
+    echo "trace differs (expected, actual):"
+    cat "$work/trace.diff"
+    failed=1
+  fi
+fi
+
+exit $failed

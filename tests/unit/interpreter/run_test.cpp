@@ -1,0 +1,157 @@
+// The run loop, cutting lines into words, dispatch, labels, DEBUG and the end messages.
+#include <gtest/gtest.h>
+
+#include "interpreter/interpreter.h"
+#include "interpreter/readers.h"
+#include "interpreter/state.h"
+#include "screen/screen.h"
+#include "support/fixture.h"
+
+namespace interpreter {
+namespace {
+
+using testing_support::RunLines;
+
+TEST(RunTest, OnlyCommentsLabelsAndBlanksEndAtOnce) {
+  auto run = RunLines({"* comentario", "@rotulo", "", "   ", "\t"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.line, 6);
+}
+
+TEST(RunTest, FailedCommandStopsOnItsLine) {
+  auto run = RunLines({"ESCREVE \"um\"", "SEJA $x = 2", "SEJA $x", "ESCREVE \"nunca\""});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.line, 3);
+  EXPECT_EQ(run.rows[0], "um");
+  EXPECT_EQ(run.rows[1], "");
+}
+
+TEST(RunTest, IndentedCommandsRunAndTabsJoinTheWord) {
+  auto run = RunLines({"   ESCREVE \"a\"", "ESCREVE\t\"b\" x"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.line, 2);
+  EXPECT_EQ(run.rows[0], "a");
+  EXPECT_EQ(run.rows[1], "Comando inv\xE1lido: ESCREVE\"B\"");  // the tab is not drawn
+}
+
+TEST(RunTest, WordsOfNotYetBuiltFamiliesAreInvalid) {
+  auto run = RunLines({"midi abre"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.rows[0], "Comando inv\xE1lido: MIDI");
+}
+
+TEST(RunTest, AccentedWordsReachTheSameHandler) {
+  testing_support::ResetAll();
+  for (const char* word : {"ESCREVE", "escreve", "EsCrEvE"}) {
+    std::string line = std::string(word) + " MUDO \"x\"";
+    EXPECT_TRUE(ScriptExecuteLine(line, false)) << word;
+  }
+}
+
+TEST(RunTest, OneLineFlagRefusesBlockWords) {
+  testing_support::ResetAll();
+  for (const char* line : {"REPETE 3", "enquanto 1 = 1", "SENAO", "sen\xE3o", "SEN\xC3O", "FIM SE"}) {
+    State().errorFlag = false;
+    EXPECT_FALSE(ScriptExecuteLine(line, true)) << line;
+    EXPECT_FALSE(State().errorFlag) << line;
+  }
+}
+
+TEST(RunTest, Debug) {
+  auto run = RunLines({"DEBUG", "SEJA   $x   =  1  ", "DEBUG -", "SEJA $y = 2", "DEBUG n",
+                       "DEBUG Nao"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.rows[0], "Debug ligado");
+  EXPECT_EQ(run.rows[1], "SEJA $x   =  1");
+  EXPECT_EQ(run.rows[2], "DEBUG -");
+  EXPECT_EQ(run.rows[3], "Debug desligado");
+  EXPECT_EQ(run.rows[4], "Debug ligado");
+  EXPECT_EQ(run.rows[5], "DEBUG Nao");
+  EXPECT_EQ(run.rows[6], "Debug desligado");
+}
+
+TEST(RunTest, Labels) {
+  testing_support::ResetAll();
+  const char* lines[] = {"@entrada", "  @recuado", "@fim  ", "@ENTRADA", "@dup", "@dup"};
+  int32_t n = 0;
+  for (const char* line : lines) ScriptAddLine(line, ++n);
+  struct Case {
+    const char* name;
+    bool found;
+    int32_t line;
+  };
+  const Case cases[] = {
+      {"entrada", true, 1}, {"EnTrAdA", true, 1}, {"recuado", false, 0},
+      {"fim", false, 0},    {"fim  ", true, 3},   {"dup", true, 5},
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    State().currentLine = 99;
+    EXPECT_EQ(ScriptFindLabel(c.name), c.found) << c.name;
+    EXPECT_EQ(State().currentLine, c.found ? c.line : 99) << c.name;
+  }
+}
+
+TEST(RunTest, EndMessagesAndErrorLine) {
+  testing_support::ResetAll();
+  ScriptSetup("teste");
+  for (int n = 1; n <= 11; ++n) ScriptAddLine("* nada", n);
+  ScriptAddLine("SEJA", 12);
+  bool halted = false;
+  try {
+    ScriptRun();
+  } catch (...) {
+    halted = true;  // the keys ran out while it waited for Enter
+  }
+  EXPECT_TRUE(halted);
+  EXPECT_EQ(testing_support::RowText(1), "Erro de execu\xE7\xE3o na linha 12");
+}
+
+TEST(RunTest, ErrorWaitsForEnterThenReturns) {
+  testing_support::ScopedEnv keys("ORVALO_KEYS", "{Enter}");
+  testing_support::ResetAll();
+  ScriptSetup("teste");
+  ScriptAddLine("SEJA", 1);
+  ScriptRun();
+  EXPECT_EQ(testing_support::RowText(1), "Erro de execu\xE7\xE3o na linha 1");
+  EXPECT_EQ(screen::ScreenRow(), 3);
+}
+
+TEST(RunTest, NormalEndSaysFimDoScript) {
+  testing_support::ResetAll();
+  ScriptSetup("teste");
+  ScriptAddLine("ESCREVE \"ol\xE1\"", 1);
+  ScriptRun();
+  EXPECT_EQ(testing_support::RowText(1), "ol\xE1");
+  EXPECT_EQ(testing_support::RowText(2), "Fim do script");
+  EXPECT_EQ(screen::ScreenRow(), 3);
+}
+
+TEST(RunTest, EscreveForms) {
+  auto run = RunLines({"ESCREVE \"Volume \" $v \"%\"", "ESCREVE \"a\" &", "ESCREVE \"b\"",
+                       "ESCREVE", "ESCREVE &", "ESCREVE mudo \"quieto\"", "ESCREVE \"bom\" !"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.line, 7);
+  EXPECT_EQ(run.rows[0], "Volume %");
+  EXPECT_EQ(run.rows[1], "ab");
+  EXPECT_EQ(run.rows[2], "");
+  EXPECT_EQ(run.rows[3], "");
+  EXPECT_EQ(run.rows[4], "quieto");
+  EXPECT_EQ(run.rows[5], "bom");
+}
+
+TEST(RunTest, EscreveToAChannelThatIsNotOpen) {
+  auto run = RunLines({"ESCREVE #1 \"x\"", "ESCREVE #x"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.line, 1);
+  EXPECT_EQ(run.rows[0], "Erro no processamento de arquivo");
+}
+
+TEST(RunTest, SplitScriptLines) {
+  EXPECT_EQ(SplitScriptLines("a\r\nb\nc"), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(SplitScriptLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(SplitScriptLines(""), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace interpreter
