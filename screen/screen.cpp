@@ -59,6 +59,7 @@ void NewLineStep() {
 void DispatchPending() {
   host::display::Event event;
   while (state.backend && state.backend->PollEvent(event)) ScreenHandleEvent(event);
+  if (state.pumpHandler != nullptr) state.pumpHandler();
 }
 
 }  // namespace
@@ -354,6 +355,7 @@ void ScreenCloseAndHalt() {
 }
 
 void ScreenSetHaltHook(HaltHook hook) { state.haltHook = hook; }
+void ScreenSetPumpHandler(void (*handler)()) { state.pumpHandler = handler; }
 
 void ScreenProgramEnd() {
   if (state.ended) return;
@@ -368,8 +370,10 @@ void ScreenProgramEnd() {
 void ScreenReset() {
   if (state.created && state.backend) state.backend->Close();
   HaltHook hook = state.haltHook;
+  auto pumpHandler = state.pumpHandler;
   InitialiseState();
   state.haltHook = hook;
+  state.pumpHandler = pumpHandler;
 }
 
 }  // namespace screen

@@ -57,6 +57,9 @@ void PauseMs(uint16_t ms);
 void PumpAllMessages();
 void PumpWindowMessages();
 void PostWake(int message);
+// The sound module installs a handler that takes the wave output's completion notices;
+// it runs whenever messages are dispatched.
+void ScreenSetPumpHandler(void (*handler)());
 
 // Date and time.
 void TodayDate(int& year, int& month, int& day, int& weekday);

@@ -37,6 +37,7 @@ struct ScreenState {
 
   std::string title;
   HaltHook haltHook = nullptr;
+  void (*pumpHandler)() = nullptr;
   bool ended = false;
 };
 

@@ -1,0 +1,37 @@
+// The WAV player: files, in-memory images and raw PCM through the wave output, stopped
+// at once by a waiting key.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace speech {
+
+// Plays a RIFF/WAVE file to its end (or until stopped): 0 when played, -1 when the file
+// cannot be opened or is not a usable WAVE file, else the device-open error code.
+int32_t WavPlayFile(std::string_view path);
+// Plays an in-memory RIFF/WAVE image; returns once its last piece is queued.
+void WavPlayImage(const uint8_t* image, size_t size);
+// Streams PCM data: 0, or the device-open error code.
+int32_t WavPlayPcm(const uint8_t* data, size_t length, int32_t rate, int32_t channels,
+                   int32_t bits);
+// Dispatches messages; a waiting key stops playback; true while buffers are queued.
+bool WavBusy();
+void WavStop();
+int32_t WavOpenDevice(int32_t rate, int32_t bits, int32_t channels);
+std::vector<std::string> WavListDevices();
+bool WavFindDevice(std::string_view name, int32_t& index);
+int32_t WavDeviceIndex();
+// The two fast-speech settings of the current speed.
+void WavSetFastSpeech(bool rateFactor, bool cutting);
+
+// The canonical 44-byte RIFF/WAVE PCM header for dataBytes of samples (block align 1).
+std::vector<uint8_t> WavMakeHeader(uint32_t dataBytes, uint32_t rate, uint16_t channels,
+                                   uint16_t bits);
+// Plays an image and waits until it has finished (or a key stopped it).
+void WavPlayImageWait(const uint8_t* image, size_t size);
+
+}  // namespace speech
