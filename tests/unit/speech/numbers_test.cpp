@@ -1,0 +1,175 @@
+// Number words, and times and dates spoken from recorded words.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "speech/numbers.h"
+#include "speech/speech.h"
+#include "speech/wav_player.h"
+#include "support/fixture.h"
+
+namespace speech {
+namespace {
+
+using testing_support::ScopedEnv;
+using testing_support::TempFolder;
+
+TEST(NumbersTest, NumberToWords) {
+  struct Case {
+    int64_t n;
+    const char* words;
+  };
+  const Case cases[] = {
+      {0, "zero"},
+      {7, "sete"},
+      {15, "quinze"},
+      {20, "vinte"},
+      {21, "vinte e um"},
+      {100, "cem"},
+      {101, "cento e um"},
+      {110, "cento e dez"},
+      {200, "duzentos"},
+      {999, "novecentos e noventa e nove"},
+      {1000, "mil "},
+      {1001, "mil e um"},
+      {1100, "mil e cem"},
+      {2000, "dois mil "},
+      {2024, "dois mil e vinte e quatro"},
+      {21000, "vinte e um mil "},
+      {1000000, "um milh\xE3o "},
+      {2500000, "dois milh\xF5" "es e quinhentos mil "},
+      {1001000, "um milh\xE3o e um mil "},  // only a leading "um mil" loses its "um"
+      {1000000000, "um bilh\xE3o "},
+      {999999999999999, "novecentos e noventa e nove trilh\xF5" "es novecentos e noventa e nove "
+                        "bilh\xF5" "es novecentos e noventa e nove milh\xF5" "es novecentos e "
+                        "noventa e nove mil e novecentos e noventa e nove"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NumberToWords(c.n), c.words) << c.n;
+}
+
+TEST(NumbersTest, WordFileNames) {
+  struct Case {
+    const char* word;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"quatorze", "_quatorz"},   {"dezesseis", "_dezesse"}, {"dezessete", "_dezeset"},
+      {"dezenove", "_dezenov"},   {"milh\xF5" "es", "_milhoes"}, {"trilh\xF5" "es", "_trilhoe"},
+      {"milh\xE3o", "_milhao"},   {"um", "_um"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WordFileName(c.word), c.name) << c.word;
+}
+
+// Runs f with a letters folder holding recordings of the given names, and returns the
+// trace lines it wrote.
+class SpokenWordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xdg_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", temp_.path().string());
+    trace_ = std::make_unique<ScopedEnv>("ORVALO_TRACE", (temp_.path() / "trace").string());
+    temp_.Write("Orvalo/Orvalo.ini",
+                "[TRADUTOR]\nDIRLETRAS=" + (temp_.path() / "letras").string() + "\n");
+    testing_support::ResetAll();
+    SpeechStart(0, "");
+  }
+
+  void Recording(const std::string& name, size_t samples) {
+    std::vector<uint8_t> image = WavMakeHeader(static_cast<uint32_t>(samples), 11025, 1, 8);
+    image.resize(44 + samples, 128);
+    temp_.Write("letras/" + name + ".wav",
+                std::string(reinterpret_cast<const char*>(image.data()), image.size()));
+  }
+
+  std::string Trace() {
+    std::ifstream in(temp_.path() / "trace");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  TempFolder temp_;
+  std::unique_ptr<ScopedEnv> xdg_, trace_;
+};
+
+TEST_F(SpokenWordsTest, WordsJoinIntoOneSound) {
+  for (const char* name : {"_vinte", "_e", "_um", "_uma"}) Recording(name, 1000);
+  SpeakWords(NumberToWords(21), Gender::Masculine);
+  SpeakWords(NumberToWords(21), Gender::Feminine);
+  EXPECT_EQ(Trace(), "words _vinte _e _um\nimage 11025 8 1 3000\n"
+                     "words _vinte _e _uma\nimage 11025 8 1 3000\n");
+}
+
+TEST_F(SpokenWordsTest, LongSoundsSplitAtThirtyThousandSamples) {
+  Recording("_cem", 20000);
+  Recording("_mil", 20000);
+  Recording("_e", 100);
+  SpeakWords("mil e cem", Gender::Masculine);
+  EXPECT_EQ(Trace(), "words _mil _e\nimage 11025 8 1 20100\n"
+                     "words _cem\nimage 11025 8 1 20000\n");
+}
+
+TEST_F(SpokenWordsTest, MissingRecordingsAreSkipped) {
+  Recording("_dois", 500);
+  SpeakWords("dois mil", Gender::Feminine);
+  EXPECT_EQ(Trace(), "words _dois\nimage 11025 8 1 500\n");
+}
+
+TEST_F(SpokenWordsTest, HoursAndMinutes) {
+  for (const char* name : {"_um", "_uma", "_duas", "_doze", "_vinte", "_e", "_dois"})
+    Recording(name, 10);
+  struct Case {
+    int h, m;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {1, 1, "words _uma|wav _hora.wav|words _um|wav _minuto.wav|"},
+      {2, 0, "words _duas|wav _horas.wav|"},
+      {12, 0, "words _doze|wav _horas.wav|"},
+      {22, 2, "words _vinte _e _duas|wav _horas.wav|words _dois|wav _minutos.wav|"},
+  };
+  for (const Case& c : cases) {
+    testing_support::ResetAll();
+    SpeechStart(0, "");
+    SpeakHoursMinutes(c.h, c.m);
+    std::string compact;
+    std::istringstream lines(Trace());
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("image", 0) != 0) compact += line + "|";
+    EXPECT_EQ(compact, c.trace) << c.h << ":" << c.m;
+  }
+}
+
+TEST_F(SpokenWordsTest, Dates) {
+  for (const char* name : {"_dois", "_mil", "_vinte", "_e", "_quatro", "_noventa", "_nove",
+                           "_trinta", "_um"})
+    Recording(name, 10);
+  struct Case {
+    int d, m, y;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {1, 3, 2024,
+       "wav _Sexta.wav|wav _primeir.wav|wav _de.wav|wav _Marco.wav|wav _de.wav|"
+       "words _dois _mil|wav _e.wav|words _vinte _e _quatro|"},
+      {1, 1, 2000,
+       "wav _Sabado.wav|wav _primeir.wav|wav _de.wav|wav _Janeiro.wav|wav _de.wav|"
+       "words _dois _mil|"},
+      {31, 12, 1999,
+       "wav _Sexta.wav|words _trinta _e _um|wav _de.wav|wav _Dezembr.wav|wav _de.wav|"
+       "words _noventa _e _nove|"},
+  };
+  for (const Case& c : cases) {
+    testing_support::ResetAll();
+    SpeechStart(0, "");
+    SpeakDate(c.d, c.m, c.y);
+    std::string compact;
+    std::istringstream lines(Trace());
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("image", 0) != 0) compact += line + "|";
+    EXPECT_EQ(compact, c.trace) << c.d << "/" << c.m << "/" << c.y;
+  }
+}
+
+}  // namespace
+}  // namespace speech
