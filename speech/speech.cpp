@@ -1,31 +1,67 @@
-// Speaking text and recorded prompts, and writing while speaking.
+// Speaking text, characters, prompts and signals, and writing while speaking.
 #include "speech/speech.h"
 
 #include <filesystem>
 
+#include "engines/diphone/diphone.h"
 #include "host/fs/path.h"
+#include "host/power/battery.h"
+#include "host/process/spawn.h"
+#include "host/system/paths.h"
 #include "host/trace/trace.h"
 #include "screen/config.h"
 #include "screen/screen.h"
+#include "speech/numbers.h"
+#include "speech/sound.h"
+#include "speech/wav_player.h"
 
 namespace speech {
 namespace {
 
+constexpr size_t kClickSamples = 256;
+
 struct SpeechState {
   std::string soundFolder;
   std::string lettersFolder;
+  int speed = 3;
+  int32_t pauseFullStop = 250;
+  int32_t pauseComma = 150;
+  int32_t pauseColon = 200;
+  bool echoTyped = true;
+  bool clearOnFirstKey = true;
+  bool rateFactor = false;
+  bool cutting = false;
+  std::vector<uint8_t> click;  // header and samples
+  // The speaking loop's memory of repeated symbols.
+  uint8_t lastSymbol = ' ';
+  int repeatCount = 0;
 };
 
 SpeechState state;
 
+std::vector<uint8_t> MakeClick() {
+  std::vector<uint8_t> image = WavMakeHeader(kClickSamples, 11025, 1, 8);
+  // 64 pseudo-random samples between 128 and 187, then silence.
+  uint32_t seed = 0x2545F491u;
+  for (size_t i = 0; i < kClickSamples; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    image.push_back(i < 64 ? static_cast<uint8_t>(128 + (seed >> 16) % 60) : 128);
+  }
+  return image;
+}
+
+void InitialiseState() {
+  state = SpeechState{};
+  state.click = MakeClick();
+}
+
+struct Initialiser {
+  Initialiser() { InitialiseState(); }
+} initialiser;
+
 std::string WithSeparator(std::string folder) {
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   return folder;
-}
-
-std::string SoundPath(std::string_view name) {
-  std::string folder = !name.empty() && name[0] == '_' ? state.lettersFolder : state.soundFolder;
-  return folder + std::string(name) + ".wav";
 }
 
 bool FileExists(const std::string& text) {
@@ -33,28 +69,262 @@ bool FileExists(const std::string& text) {
   return std::filesystem::is_regular_file(host::fs::ToHostPath(text), error);
 }
 
+bool FlagOn(std::string_view value) {
+  return !value.empty() && base::UpperByte(static_cast<unsigned char>(value[0])) != 'N';
+}
+
+// The engine's letters folder once it is open, else the front end's own.
+std::string CharacterFolder() {
+  std::string folder = diphone::LettersFolder();
+  return folder.empty() ? state.lettersFolder : folder;
+}
+
+bool IsWordChar(unsigned char c) { return c == ' ' || base::IsAsciiLetter(c) || c >= 128; }
+bool IsLetter(unsigned char c) { return base::IsAsciiLetter(c) || c >= 128; }
+
+void WaitWhileBusy() {
+  while (SpeechBusy()) screen::PauseMs(5);
+}
+
+// A pause character at the front of text: spoken, then the pause that follows it.
+void SpeakPauseCharacter(std::string_view text) {
+  if (screen::KeyAvailable()) return;
+  WaitWhileBusy();
+  uint8_t p = static_cast<uint8_t>(text[0]);
+  SpeakChar(p);
+  bool spaceFollows = text.size() > 1 && text[1] == ' ';
+  if (p == '(' || p == ')' || p == ':' || p == ';') PauseUnlessKey(state.pauseColon);
+  else if ((p == ',' || p == '-') && spaceFollows) PauseUnlessKey(state.pauseComma);
+  else if (p == '.' && spaceFollows) PauseUnlessKey(state.pauseFullStop);
+}
+
+void SpeakBuiltIn(std::string_view input) {
+  std::string text(input);
+  text += ' ';
+  SoundClearStopRequested();
+  state.lastSymbol = ' ';
+  state.repeatCount = 0;
+  size_t at = 0;
+  auto rest = [&]() { return std::string_view(text).substr(at); };
+  while (!SoundStopRequested() && at < text.size()) {
+    if (screen::KeyAvailable()) {
+      SpeechStopAll();
+      return;
+    }
+    while (at < text.size() && text[at] == '0') {
+      PlaySoundName("_zero");
+      ++at;
+    }
+    if (at >= text.size()) break;
+    unsigned char first = static_cast<unsigned char>(text[at]);
+    if (first >= '1' && first <= '9') {
+      size_t end = at;
+      bool hyphen = false;
+      while (end < text.size() && (base::IsDigit(static_cast<unsigned char>(text[end])) ||
+                                   text[end] == '-')) {
+        hyphen = hyphen || text[end] == '-';
+        ++end;
+      }
+      std::string_view run = std::string_view(text).substr(at, end - at);
+      if (hyphen || run.size() >= 7) SpellText(run);
+      else SpeakWords(NumberToWords(std::stoll(std::string(run))), Gender::Masculine);
+      at = end;
+      continue;
+    }
+    if (IsWordChar(first)) {
+      size_t end = at;
+      while (end < text.size() && IsWordChar(static_cast<unsigned char>(text[end]))) ++end;
+      std::string_view run = std::string_view(text).substr(at, end - at);
+      if (base::UpperLatin1(run) == "WWW") SpellText(run);
+      else diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(run), false);
+      at = end;
+      // Hyphenated words are spoken as one run.
+      if (at + 1 < text.size() && text[at] == '-' && IsLetter(static_cast<unsigned char>(text[at + 1])))
+        ++at;
+      continue;
+    }
+    uint8_t c = first;
+    if (c == state.lastSymbol) {
+      if (++state.repeatCount > 3) {
+        Click();
+        c = ' ';
+      }
+    } else {
+      state.lastSymbol = c;
+      state.repeatCount = 0;
+    }
+    std::string_view here = rest();
+    if (here[0] == '-') {
+      char next = here.size() >= 2 ? here[1] : ' ';
+      if (next == ' ' || next == '-') SpeakPauseCharacter(here);
+      else if (base::IsDigit(static_cast<unsigned char>(next))) PlaySoundName("_MENOS");
+      else SpeakChar('-');
+    } else if (here.substr(0, 3) == "://") {
+      SpellText(here.substr(0, 1));
+    } else if (c == '(' || c == ')' || c == ',' || c == '.' || c == ':' || c == ';') {
+      SpeakPauseCharacter(here);
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+    } else if (!screen::KeyAvailable()) {
+      SpeakChar(c);
+    }
+    ++at;
+  }
+}
+
+void PlaySignal(const std::vector<uint8_t>& image) {
+  WavPlaySignal(image.data(), image.size());
+  WaitWhileBusy();
+}
+
 }  // namespace
 
-void SpeechStart(int, std::string_view soundFolder) {
+void SpeechStart(int speed, std::string_view soundFolder) {
+  screen::LowVisionConfigure();
   std::string legacy = screen::ConfigRead("ORVALO", "LEGADO");
-  screen::ConfigSetLegacyFallback(!legacy.empty() && base::UpperByte(legacy[0]) == 'S');
+  screen::ConfigSetLegacyFallback(!legacy.empty() &&
+                                  base::UpperByte(static_cast<unsigned char>(legacy[0])) == 'S');
+  if (speed <= 0) speed = screen::ConfigParseInt(screen::ConfigRead("TRADUTOR", "VELOCIDADE")).value;
+  if (speed <= 0 || speed > 5) speed = 3;
+  state.speed = speed;
+  SpeechApplyVoiceSettings(speed);
+  int opened = diphone::DiphoneOpen();
+  if (opened != diphone::kOpenReady) {
+    std::string name = diphone::DiphoneDatabaseName();
+    screen::ScreenWrite("Erro de inicializa\xE7\xE3o: " + base::Decimal(opened) + "\r\n");
+    screen::ScreenWrite("Banco de dados de voz: " + name + "\r\n");
+    screen::ScreenFlush();
+    diphone::DiphoneClose();
+    screen::ScreenReadLineText();
+    screen::ScreenCloseAndHalt();
+  }
   state.soundFolder = WithSeparator(std::string(soundFolder));
   std::string letters = screen::ConfigRead("TRADUTOR", "DIRLETRAS");
-  state.lettersFolder = WithSeparator(letters.empty() ? "c:\\sorbal\\som\\letras" : letters);
+  state.lettersFolder = WithSeparator(
+      letters.empty() ? host::fs::FromHostPath(host::system::InstallDataFolder() + "/letras")
+                      : letters);
+  SpeechApplyVoiceSettings(speed);
+
+  SoundSetExternalActive(false);
+  std::string sapi = screen::ConfigRead("TRADUTOR", "SAPI");
+  if (FlagOn(sapi)) {
+    auto number = [](const char* key) {
+      return screen::ConfigParseInt(screen::ConfigRead("SERVFALA", key)).value;
+    };
+    int32_t voice = number("VOZ"), rate = number("VELOCIDADE"), pitch = number("TOM"),
+            kind = number("TIPOSAPI");
+    if (kind != kSynthSapi4 && rate > 10) rate = 0;
+    SoundSetExternalActive(SynthOpen(voice, rate, pitch, "", kind));
+  }
+}
+
+void SpeechApplyVoiceSettings(int speed) {
+  std::string n = base::Decimal(speed);
+  auto read = [&](const char* key) { return screen::ConfigRead("SINTETIZADOR", std::string(key) + n); };
+  auto wholeOr = [&](const char* key, int32_t fallback) {
+    screen::ConfigNumber number = screen::ConfigParseInt(read(key));
+    return number.whole ? number.value : fallback;
+  };
+  int32_t cut = screen::ConfigParseInt(read("CORTEFON")).value;
+  int32_t minimum = wholeOr("SOBRAFON", 0);
+  int32_t gap = wholeOr("INTERPAL", 0);
+  state.cutting = FlagOn(read("CORTAFALA"));
+  state.rateFactor = FlagOn(read("RAPIDINHO"));
+  diphone::DiphoneSetCuts(cut, minimum, gap);
+  WavSetFastSpeech(state.rateFactor, state.cutting);
+  state.pauseFullStop = wholeOr("PAUSAPONTO", 250);
+  state.pauseComma = wholeOr("PAUSAVIRG", 150);
+  state.pauseColon = wholeOr("PAUSADOISPONTOS", 200);
 }
 
 void SpeechShutdown() {
-  SpeechWaitWhileBusy();
+  WaitWhileBusy();
   SpeechStopAll();
+  if (SoundExternalActive()) {
+    SynthClose();
+    SoundSetExternalActive(false);
+  }
+  diphone::DiphoneClose();
 }
 
-void Speak(std::string_view text) { host::trace::Write("say", text); }
+void Speak(std::string_view text) {
+  host::trace::Write("say", text);
+  if (SoundExternalActive()) {
+    WaitWhileBusy();
+    if (screen::KeyAvailable()) return;  // a waiting key drops the text
+    SynthSpeak(text);
+    SoundMarkUtterancePending();
+    return;
+  }
+  SpeakBuiltIn(text);
+}
 
-bool SoundNameExists(std::string_view name) { return FileExists(SoundPath(name)); }
+void SpeakChar(uint8_t c) {
+  SpeechWaitPending();
+  if ((c >= 1 && c <= 11) || (c >= 13 && c <= 31)) return;
+  std::string folder = CharacterFolder();
+  std::string file = folder + "_" + base::Decimal(c) + ".wav";
+  if (!FileExists(file)) file = folder + "_unknown.wav";
+  WavPlayFile(file);
+}
+
+bool SoundNameExists(std::string_view name) {
+  std::string folder = !name.empty() && name[0] == '_' ? state.lettersFolder : state.soundFolder;
+  return FileExists(folder + std::string(name) + ".wav");
+}
 
 void PlaySoundName(std::string_view name) {
   SpeechWaitPending();
-  host::trace::Write("wav", std::string(name) + ".wav");
+  std::string folder = !name.empty() && name[0] == '_' ? state.lettersFolder : state.soundFolder;
+  WavPlayFile(folder + std::string(name) + ".wav");
+}
+
+void SpellText(std::string_view text) {
+  for (char c : text) {
+    if (screen::KeyAvailable()) break;
+    SpeakChar(static_cast<uint8_t>(c));
+  }
+}
+
+void DialTones(std::string_view text) {
+  bool rateFactor = state.rateFactor;
+  WavSetFastSpeech(false, state.cutting);
+  for (char raw : text) {
+    char c = static_cast<char>(base::UpperByte(static_cast<unsigned char>(raw)));
+    if (base::IsDigit(static_cast<unsigned char>(c)) || c == '#' || c == '*') {
+      WavPlayFile(CharacterFolder() + "dtmf_" + (c == '*' ? 'X' : c) + ".wav");
+      WaitWhileBusy();
+      screen::PauseMs(100);
+    } else if (c == ',') {
+      screen::PauseMs(1000);
+    }
+  }
+  WavSetFastSpeech(rateFactor, state.cutting);
+}
+
+void SpeakBatteryStatus() {
+  host::power::PowerStatus power = host::power::ReadPowerStatus();
+  if (!power.hasBattery) PlaySoundName("_SEMBAT");
+  else Speak(base::Decimal(power.percent) + "%");
+  if (!power.onMains) PlaySoundName("_SEMENER");
+}
+
+void Click() {
+  SpeechWaitPending();
+  host::trace::Write("click");
+  WavSetFastSpeech(state.rateFactor, false);
+  PlaySignal(state.click);
+  WavSetFastSpeech(state.rateFactor, state.cutting);
+}
+
+void Beep() {
+  SpeechWaitPending();
+  while (screen::KeyAvailable()) screen::KeyRead();
+  host::trace::Write("beep");
+  static constexpr uint8_t kPattern[8] = {128, 112, 96, 80, 64, 80, 96, 112};
+  std::vector<uint8_t> image = WavMakeHeader(512, 11025, 1, 8);
+  for (int i = 0; i < 512; ++i) image.push_back(kPattern[i % 8]);
+  image.back() = 128;
+  PlaySignal(image);
 }
 
 void WriteSpeak(std::string_view text) {
@@ -71,23 +341,63 @@ void WriteLineSpeak(std::string_view text) {
 
 void WriteSpeakNumber(int32_t n) { WriteSpeak(base::Decimal(n)); }
 
-bool SpeechBusy() { return false; }
-void SpeechWaitPending() {}
-void SpeechStopAll() {}
+uint8_t KeyReadEcho() {
+  uint8_t b = screen::KeyRead();
+  SpeechStopAll();
+  SpeakChar(b);
+  return b;
+}
 
-void SpeechWaitWhileBusy() {
-  while (SpeechBusy()) {
-    if (screen::KeyAvailable()) {
-      SpeechStopAll();
-      break;
+void SpeechWaitWhileBusy() { WaitWhileBusy(); }
+
+void PauseUnlessKey(int32_t ms) {
+  for (int32_t step = 0; step < ms / 50; ++step)
+    if (!screen::KeyAvailable()) screen::PauseMs(50);
+}
+
+void OpenTarget(std::string_view input) {
+  std::string text(input.substr(0, 255));
+  WaitWhileBusy();
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string upper = base::UpperLatin1(text);
+  if (upper.rfind("HTTP://", 0) == 0 || upper.rfind("HTTPS://", 0) == 0 ||
+      upper.rfind("WWW.", 0) == 0) {
+    program = screen::ConfigRead("ORVALO", "PROG.HTM");
+    if (program.empty()) program = "xdg-open";
+    arguments.push_back(text);
+  } else {
+    size_t dot = text.find('.');
+    std::string ext = dot == std::string::npos ? "" : base::UpperLatin1(text.substr(dot + 1, 3));
+    if (ext == "EXE" || ext == "COM") {
+      // A program, started directly; a relative name is taken from the current folder.
+      program = text;
+      if (program[0] != '/' && program[0] != '~')
+        program = host::fs::FromHostPath(std::filesystem::current_path().string()) + "/" + program;
+    } else {
+      program = ext.empty() ? "" : screen::ConfigRead("ORVALO", "PROG." + ext);
+      if (program.empty()) program = "xdg-open";
+      arguments.push_back(text);
     }
-    screen::PauseMs(10);
   }
+  std::string commandLine = program;
+  for (const std::string& argument : arguments) commandLine += " " + argument;
+  host::trace::Write("exec", "open " + commandLine);
+  std::vector<std::string> hostArguments;
+  for (const std::string& argument : arguments)
+    hostArguments.push_back(host::fs::ToHostPath(argument));
+  host::process::SpawnDetached(host::fs::ToHostPath(program), hostArguments,
+                               std::filesystem::current_path().string());
+  WaitWhileBusy();
 }
 
 std::string SoundFolder() { return state.soundFolder; }
 std::string LettersFolder() { return state.lettersFolder; }
+bool EchoTypedCharacters() { return state.echoTyped; }
+void SetEchoTypedCharacters(bool on) { state.echoTyped = on; }
+bool ClearOnFirstKey() { return state.clearOnFirstKey; }
+int SpeechSpeed() { return state.speed; }
 
-void SpeechReset() { state = SpeechState{}; }
+void SpeechReset() { InitialiseState(); }
 
 }  // namespace speech

@@ -14,28 +14,51 @@ using base::UpperLatin1;
 
 // Start and end.
 void SpeechStart(int speed, std::string_view soundFolder);
+void SpeechApplyVoiceSettings(int speed);
 void SpeechShutdown();
 
 // Speaking.
 void Speak(std::string_view text);
+void SpeakChar(uint8_t c);
 void PlaySoundName(std::string_view name);
 bool SoundNameExists(std::string_view name);
+void SpellText(std::string_view text);
+void DialTones(std::string_view text);
+void SpeakBatteryStatus();
+void Click();
+void Beep();
 
 // Combined screen and speech operations.
 void WriteSpeak(std::string_view text);
 void WriteLineSpeak(std::string_view text);
 void WriteSpeakNumber(int32_t n);
+uint8_t KeyReadEcho();
 
-// Waiting and stopping.
+// Waiting and stopping (the sound coordination module).
 bool SpeechBusy();
 void SpeechWaitPending();
 void SpeechStopAll();
-// Repeats SpeechBusy with messages dispatched until it is false or a key waits.
+// Repeats SpeechBusy, which dispatches messages, until it is false; a waiting key ends
+// the wait (SpeechBusy stops the sound then).
 void SpeechWaitWhileBusy();
+// Pauses in steps of 50 ms; a step in which a key is waiting does not pause.
+void PauseUnlessKey(int32_t ms);
 
-// Folders given at start, as text ending with a separator (or empty).
+// Opens a web address, a document or a program.
+void OpenTarget(std::string_view text);
+
+// Folders, as text ending with a separator (or empty): the recorded-messages folder
+// given to SpeechStart, and the front end's letters folder.
 std::string SoundFolder();
 std::string LettersFolder();
+
+// Settings the field editor reads and toggles.
+bool EchoTypedCharacters();
+void SetEchoTypedCharacters(bool on);
+bool ClearOnFirstKey();
+
+// The current speed, 1..5.
+int SpeechSpeed();
 
 // Puts the module back to its start state; for tests.
 void SpeechReset();

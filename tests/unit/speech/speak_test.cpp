@@ -1,0 +1,158 @@
+// The speech front end: how texts are cut into numbers, words, characters and pauses.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "screen/screen.h"
+#include "speech/numbers.h"
+#include "speech/speech.h"
+#include "speech/wav_player.h"
+#include "support/fixture.h"
+
+namespace speech {
+namespace {
+
+using testing_support::ScopedEnv;
+using testing_support::TempFolder;
+
+// A letters folder with a recording for every character and prompt used here, a tiny
+// diphone database, and a configuration that points at them.
+class SpeakTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string letters = (temp_.path() / "letras").string();
+    const std::string units = (temp_.path() / "difones").string();
+    temp_.Write("Orvalo/Orvalo.ini", "[TRADUTOR]\nDIRLETRAS=" + letters + "\nDIRDIFONES=" + units +
+                                         "\n[SINTETIZADOR]\nPAUSAPONTO3=100\n");
+    for (int c = 0; c < 256; ++c) Recording("_" + std::to_string(c));
+    for (const char* name : {"_zero", "_MENOS", "_SEMBAT", "_SEMENER", "_unknown", "_sete",
+                             "_cento", "_e", "_vinte", "_tres", "_mil", "_quatro", "_cinco",
+                             "_seis", "_doze", "_oitenta"})
+      Recording(name);
+    temp_.Write("difones/regras.rgr", "");
+    temp_.Write("difones/portug.exc", "");
+    temp_.Write("difones/DIFONES2.IND", "");
+    temp_.Write("difones/DIFONES2.DIF", "");
+    xdg_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", temp_.path().string());
+    trace_ = std::make_unique<ScopedEnv>("ORVALO_TRACE", (temp_.path() / "trace").string());
+  }
+
+  void Start(const std::string& keys = "") {
+    keys_ = std::make_unique<ScopedEnv>("ORVALO_KEYS", keys);
+    testing_support::ResetAll();
+    SpeechStart(0, "");
+  }
+
+  void Recording(const std::string& name) {
+    std::vector<uint8_t> image = WavMakeHeader(10, 11025, 1, 8);
+    image.resize(54, 128);
+    temp_.Write("letras/" + name + ".wav",
+                std::string(reinterpret_cast<const char*>(image.data()), image.size()));
+  }
+
+  // The trace without image lines, one event per "|".
+  std::string Events() {
+    std::ifstream in(temp_.path() / "trace");
+    std::string compact;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("image", 0) != 0 && line.rfind("say", 0) != 0) compact += line + "|";
+    return compact;
+  }
+
+  TempFolder temp_;
+  std::unique_ptr<ScopedEnv> xdg_, trace_, keys_;
+};
+
+TEST_F(SpeakTest, TextsBecomeNumbersCharactersAndPauses) {
+  struct Case {
+    const char* text;
+    const char* events;
+  };
+  const Case cases[] = {
+      {"007", "wav _zero.wav|wav _zero.wav|words _sete|"},
+      {"123456", "words _cento _e _vinte _e _tres _mil _quatro _cento _e _cinco _e _seis|"},
+      {"1234567",
+       "wav _49.wav|wav _50.wav|wav _51.wav|wav _52.wav|wav _53.wav|wav _54.wav|wav _55.wav|"},
+      {"12-34", "wav _49.wav|wav _50.wav|wav _45.wav|wav _51.wav|wav _52.wav|"},
+      {"-5", "wav _MENOS.wav|words _cinco|"},
+      {"a - b", "wav _45.wav|"},
+      {"======", "wav _61.wav|wav _61.wav|wav _61.wav|wav _61.wav|click|click|"},
+      {"-----", "wav _45.wav|wav _45.wav|wav _45.wav|wav _45.wav|click|wav _45.wav|"},
+      {"!", "wav _33.wav|"},
+      {"http://x", "wav _58.wav|wav _47.wav|wav _47.wav|"},
+      {"(12)", "wav _40.wav|words _doze|wav _41.wav|"},
+  };
+  for (const Case& c : cases) {
+    Start();
+    Speak(c.text);
+    EXPECT_EQ(Events(), c.events) << c.text;
+  }
+}
+
+TEST_F(SpeakTest, WwwIsSpelled) {
+  Start();
+  Speak("www.site");
+  EXPECT_EQ(Events(), "wav _119.wav|wav _119.wav|wav _119.wav|wav _46.wav|");
+}
+
+TEST_F(SpeakTest, AKeyStopsSpeech) {
+  Start("x");
+  screen::ScreenOpen();
+  screen::PauseMs(1);  // the key arrives
+  Speak("1234567");
+  EXPECT_EQ(Events(), "");
+  EXPECT_EQ(screen::KeyRead(), 'x');
+}
+
+TEST_F(SpeakTest, CharactersWithoutRecordingsPlayUnknown) {
+  std::filesystem::remove(temp_.path() / "letras" / "_200.wav");
+  Start();
+  SpeakChar(200);
+  SpeakChar(13);
+  SpeakChar(12);
+  EXPECT_EQ(Events(), "wav _unknown.wav|wav _12.wav|");
+}
+
+TEST_F(SpeakTest, Battery) {
+  struct Case {
+    const char* type;
+    const char* capacity;
+    const char* mains;
+    const char* events;
+  };
+  const Case cases[] = {
+      {"Battery", "80", "1", ""},
+      {"Battery", "80", "0", "wav _SEMENER.wav|"},
+      {nullptr, nullptr, "1", "wav _SEMBAT.wav|"},
+  };
+  for (const Case& c : cases) {
+    TempFolder power;
+    if (c.type != nullptr) {
+      power.Write("BAT0/type", c.type);
+      power.Write("BAT0/capacity", c.capacity);
+    }
+    power.Write("AC/type", "Mains");
+    power.Write("AC/online", c.mains);
+    ScopedEnv env("ORVALO_POWER_SUPPLY", power.path().string());
+    Start();
+    SpeakBatteryStatus();
+    std::string events = Events();
+    if (c.type != nullptr) {
+      // 80 and the percent sign are spoken by Speak.
+      EXPECT_EQ(events.substr(0, 26), "words _oitenta|wav _37.wav") << c.mains;
+      events = events.substr(27);
+    }
+    EXPECT_EQ(events, c.events) << c.mains;
+  }
+}
+
+TEST_F(SpeakTest, SignalsAndTones) {
+  Start();
+  Beep();
+  Click();
+  EXPECT_EQ(Events(), "beep|click|");
+}
+
+}  // namespace
+}  // namespace speech
