@@ -5,19 +5,24 @@
 #include <fstream>
 #include <random>
 
+#include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
 #include "host/trace/trace.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/state.h"
 #include "screen/config.h"
 #include "screen/screen.h"
+#include "speech/sound.h"
 #include "speech/speech.h"
+#include "speech/wav_player.h"
 
 namespace testing_support {
 namespace {
 
 struct Halted {};
-[[noreturn]] void ThrowHalt() { throw Halted{}; }
+[[noreturn]] void ThrowHalt() {
+  throw Halted{};
+}
 
 }  // namespace
 
@@ -28,6 +33,9 @@ void ResetAll() {
   screen::ScreenSetHaltHook(ThrowHalt);
   screen::ConfigReset();
   speech::SpeechReset();
+  speech::SoundReset();
+  speech::WavReset();
+  host::audio::ClearCaptured();
   interpreter::InterpreterResetForTests();
 }
 
@@ -59,8 +67,10 @@ ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
 }
 
 ScopedEnv::~ScopedEnv() {
-  if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-  else unsetenv(name_.c_str());
+  if (had_)
+    setenv(name_.c_str(), old_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());
 }
 
 std::string RowText(int row) {
