@@ -48,13 +48,9 @@ void SpeechShutdown() {
   SpeechStopAll();
 }
 
-void Speak(std::string_view text) {
-  host::trace::Write("say", text);
-}
+void Speak(std::string_view text) { host::trace::Write("say", text); }
 
-bool SoundNameExists(std::string_view name) {
-  return FileExists(SoundPath(name));
-}
+bool SoundNameExists(std::string_view name) { return FileExists(SoundPath(name)); }
 
 void PlaySoundName(std::string_view name) {
   SpeechWaitPending();
@@ -73,9 +69,7 @@ void WriteLineSpeak(std::string_view text) {
   screen::ScreenFlush();
 }
 
-void WriteSpeakNumber(int32_t n) {
-  WriteSpeak(base::Decimal(n));
-}
+void WriteSpeakNumber(int32_t n) { WriteSpeak(base::Decimal(n)); }
 
 void SpeechWaitWhileBusy() {
   while (SpeechBusy()) {
@@ -87,15 +81,9 @@ void SpeechWaitWhileBusy() {
   }
 }
 
-std::string SoundFolder() {
-  return state.soundFolder;
-}
-std::string LettersFolder() {
-  return state.lettersFolder;
-}
+std::string SoundFolder() { return state.soundFolder; }
+std::string LettersFolder() { return state.lettersFolder; }
 
-void SpeechReset() {
-  state = SpeechState{};
-}
+void SpeechReset() { state = SpeechState{}; }
 
 }  // namespace speech

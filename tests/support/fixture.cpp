@@ -20,9 +20,7 @@ namespace testing_support {
 namespace {
 
 struct Halted {};
-[[noreturn]] void ThrowHalt() {
-  throw Halted{};
-}
+[[noreturn]] void ThrowHalt() { throw Halted{}; }
 
 }  // namespace
 
@@ -67,10 +65,8 @@ ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
 }
 
 ScopedEnv::~ScopedEnv() {
-  if (had_)
-    setenv(name_.c_str(), old_.c_str(), 1);
-  else
-    unsetenv(name_.c_str());
+  if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+  else unsetenv(name_.c_str());
 }
 
 std::string RowText(int row) {
