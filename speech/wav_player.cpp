@@ -288,6 +288,7 @@ int32_t PlayFileAt(const std::string& path) {
   int32_t result = ReadFileHeader(in, format, dataSize);
   if (result != 0) return result;
   host::trace::Write("wav", FileName(path));
+  state.fault = WaveError::None;
   uint64_t remaining = dataSize;
   while (true) {
     // Never leave a last piece shorter than 257 bytes.
@@ -297,7 +298,14 @@ int32_t PlayFileAt(const std::string& path) {
     if (got == 0) break;
     remaining -= got;
     result = WavPlayPcm(state.readBuffer.data(), got, format.rate, format.channels, format.bits);
-    if (result != 0 || KeyWaiting()) break;
+    if (result != 0) break;
+    bool key = KeyWaiting();
+    // A device that failed on its own ends the file with its code.
+    if (state.fault != WaveError::None) {
+      result = static_cast<int32_t>(state.fault);
+      break;
+    }
+    if (key) break;
   }
   in.close();
   while (WavBusy()) screen::PauseMs(kWaitStepMs);
