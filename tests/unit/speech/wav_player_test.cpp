@@ -220,10 +220,11 @@ TEST_F(WavPlayerTest, AKeyDuringPlaybackStopsItAtOnce) {
   testing_support::ResetAll();
   host::audio::SetDeviceSwitches({.paced = true});
   // 20 seconds of sound: the ring fills, the program pauses, and the key arrives.
+  uint64_t start = host::clock::MonotonicMs();
   EXPECT_EQ(Play(Wav(11025, 8, 1, std::string(220500, 'x'))), 0);
   EXPECT_EQ(host::audio::CapturedResets(), 1);
   EXPECT_EQ(Captured().size(), 16u);
-  EXPECT_LT(host::clock::MonotonicMs(), 100u);
+  EXPECT_LT(host::clock::MonotonicMs() - start, 100u);
   EXPECT_FALSE(WavBusy());
   // The key stays for the caller to read, and keeps the next sound from starting.
   EXPECT_TRUE(screen::KeyAvailable());
@@ -237,9 +238,10 @@ TEST_F(WavPlayerTest, PlayingAFileWaitsUntilTheDeviceHasPlayedIt) {
   testing_support::ResetAll();
   host::audio::SetDeviceSwitches({.paced = true});
   // Two seconds at 11025 bytes a second.
+  uint64_t start = host::clock::MonotonicMs();
   ASSERT_EQ(Play(Wav(11025, 8, 1, std::string(22050, 'x'))), 0);
-  EXPECT_GE(host::clock::MonotonicMs(), 1990u);
-  EXPECT_LT(host::clock::MonotonicMs(), 2100u);
+  EXPECT_GE(host::clock::MonotonicMs() - start, 1990u);
+  EXPECT_LT(host::clock::MonotonicMs() - start, 2100u);
   EXPECT_FALSE(WavBusy());
 }
 
