@@ -10,6 +10,7 @@
 #include "host/system/paths.h"
 #include "host/trace/trace.h"
 #include "screen/config.h"
+#include "screen/magnifier.h"
 #include "screen/screen.h"
 #include "speech/numbers.h"
 #include "speech/sound.h"
@@ -171,8 +172,10 @@ void SpeakBuiltIn(std::string_view input) {
   }
 }
 
+// The click and the beep have trace lines of their own, so their samples go to the
+// player directly rather than as traced images.
 void PlaySignal(const std::vector<uint8_t>& image) {
-  WavPlaySignal(image.data(), image.size());
+  WavPlayPcm(image.data() + 44, image.size() - 44, 11025, 1, 8);
   WaitWhileBusy();
 }
 
