@@ -466,9 +466,12 @@ void ScreenProgramEnd() {
   if (state.haltHook == nullptr && state.backend->StaysAfterEnd()) {
     host::display::Event event;
     bool open = true;
+    using Type = host::display::Event::Type;
     while (open && state.backend->WaitEvent()) {
-      while (open && state.backend->PollEvent(event))
-        if (event.type == host::display::Event::Type::Close) open = false;
+      while (open && state.backend->PollEvent(event)) {
+        bool altF4 = event.type == Type::SystemKeyDown && event.key == host::display::Key::F4;
+        if (event.type == Type::Close || altF4) open = false;
+      }
     }
   }
   state.backend->Close();

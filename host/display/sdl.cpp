@@ -160,6 +160,10 @@ Key KeyOf(const SDL_Keysym& sym, char& symbol) {
     default:
       break;
   }
+  // With Ctrl and Alt, X keyboard maps turn the function keys into console switches;
+  // the key's position still tells which it is.
+  if (sym.scancode >= SDL_SCANCODE_F1 && sym.scancode <= SDL_SCANCODE_F12)
+    return static_cast<Key>(static_cast<int>(Key::F1) + (sym.scancode - SDL_SCANCODE_F1));
   // The keypad's own keys move the cursor while Num Lock is off.
   if (!numLock) {
     switch (code) {
