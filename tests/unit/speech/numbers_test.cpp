@@ -69,7 +69,12 @@ class SpokenWordsTest : public ::testing::Test {
     xdg_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", temp_.path().string());
     trace_ = std::make_unique<ScopedEnv>("ORVALO_TRACE", (temp_.path() / "trace").string());
     temp_.Write("Orvalo/Orvalo.ini",
-                "[TRADUTOR]\nDIRLETRAS=" + (temp_.path() / "letras").string() + "\n");
+                "[TRADUTOR]\nDIRLETRAS=" + (temp_.path() / "letras").string() +
+                    "\nDIRDIFONES=" + (temp_.path() / "difones").string() + "\n");
+    // An empty voice: the engine opens, and only recorded words sound.
+    for (const char* file : {"regras.rgr", "portug.exc", "DIFONES2.IND", "DIFONES2.DIF"})
+      temp_.Write(std::string("difones/") + file, "");
+    std::filesystem::create_directories(temp_.path() / "letras");
     testing_support::ResetAll();
     SpeechStart(0, "");
   }
@@ -116,7 +121,8 @@ TEST_F(SpokenWordsTest, MissingRecordingsAreSkipped) {
 }
 
 TEST_F(SpokenWordsTest, HoursAndMinutes) {
-  for (const char* name : {"_um", "_uma", "_duas", "_doze", "_vinte", "_e", "_dois"})
+  for (const char* name : {"_um", "_uma", "_duas", "_doze", "_vinte", "_e", "_dois", "_hora",
+                           "_horas", "_minuto", "_minutos"})
     Recording(name, 10);
   struct Case {
     int h, m;
@@ -142,7 +148,8 @@ TEST_F(SpokenWordsTest, HoursAndMinutes) {
 
 TEST_F(SpokenWordsTest, Dates) {
   for (const char* name : {"_dois", "_mil", "_vinte", "_e", "_quatro", "_noventa", "_nove",
-                           "_trinta", "_um"})
+                           "_trinta", "_um", "_Sexta", "_Sabado", "_primeir", "_de", "_Marco",
+                           "_Janeiro", "_Dezembr"})
     Recording(name, 10);
   struct Case {
     int d, m, y;

@@ -27,7 +27,7 @@ class SpeakTest : public ::testing::Test {
                                          "\n[SINTETIZADOR]\nPAUSAPONTO3=100\n");
     for (int c = 0; c < 256; ++c) Recording("_" + std::to_string(c));
     for (const char* name : {"_zero", "_MENOS", "_SEMBAT", "_SEMENER", "_unknown", "_sete",
-                             "_cento", "_e", "_vinte", "_tres", "_mil", "_quatro", "_cinco",
+                             "_cento", "_cem", "_e", "_vinte", "_tres", "_mil", "_quatro", "_cinco",
                              "_seis", "_doze", "_oitenta"})
       Recording(name);
     temp_.Write("difones/regras.rgr", "");
@@ -71,7 +71,7 @@ TEST_F(SpeakTest, TextsBecomeNumbersCharactersAndPauses) {
   };
   const Case cases[] = {
       {"007", "wav _zero.wav|wav _zero.wav|words _sete|"},
-      {"123456", "words _cento _e _vinte _e _tres _mil _quatro _cento _e _cinco _e _seis|"},
+      {"100000", "words _cem _mil|"},
       {"1234567",
        "wav _49.wav|wav _50.wav|wav _51.wav|wav _52.wav|wav _53.wav|wav _54.wav|wav _55.wav|"},
       {"12-34", "wav _49.wav|wav _50.wav|wav _45.wav|wav _51.wav|wav _52.wav|"},
