@@ -6,6 +6,7 @@
 
 #include "screen/screen.h"
 #include "speech/numbers.h"
+#include "speech/sound.h"
 #include "speech/speech.h"
 #include "speech/wav_player.h"
 #include "support/fixture.h"
@@ -152,6 +153,68 @@ TEST_F(SpeakTest, SignalsAndTones) {
   Beep();
   Click();
   EXPECT_EQ(Events(), "beep|click|");
+}
+
+}  // namespace
+}  // namespace speech
+
+namespace speech {
+namespace {
+
+// A stand-in external synthesizer: busy for a few checks after each text.
+struct FakeSynth {
+  static inline int busyChecksLeft = 0;
+  static inline int busyChecks = 0;
+  static inline std::string spoken;
+  static bool Open(int32_t, int32_t, int32_t, std::string_view) { return true; }
+  static void Speak(std::string_view text) {
+    spoken += std::string(text) + "|";
+    busyChecksLeft = 3;
+  }
+  static bool Busy(bool) {
+    ++busyChecks;
+    return busyChecksLeft-- > 0;
+  }
+  static void Stop() { busyChecksLeft = 0; }
+  static void Close() {}
+};
+
+TEST_F(SpeakTest, ExternalPathReturnsAtOnceAndCharactersWaitForIt) {
+  temp_.Write("Orvalo/Orvalo.ini",
+              "[TRADUTOR]\nSAPI=S\nDIRLETRAS=" + (temp_.path() / "letras").string() +
+                  "\nDIRDIFONES=" + (temp_.path() / "difones").string() +
+                  "\n[SERVFALA]\nTIPOSAPI=5\n");
+  keys_ = std::make_unique<ScopedEnv>("ORVALO_KEYS", "");
+  testing_support::ResetAll();
+  static const SynthAdapter fake{FakeSynth::Open, FakeSynth::Speak, FakeSynth::Busy,
+                                 FakeSynth::Stop, FakeSynth::Close};
+  SynthReplaceAdapter(SynthFamily::Sapi5, &fake);
+  FakeSynth::spoken.clear();
+  FakeSynth::busyChecks = 0;
+  SpeechStart(0, "");
+  Speak("ol\xE1 123");
+  EXPECT_EQ(FakeSynth::spoken, "ol\xE1 123|");
+  EXPECT_EQ(FakeSynth::busyChecksLeft, 3);  // nothing waited yet
+  SpeakChar('a');
+  EXPECT_LE(FakeSynth::busyChecksLeft, 0);  // the utterance ended before the letter
+  EXPECT_EQ(Events(), "synth 5 ol\xC3\xA1 123|wav _97.wav|");
+}
+
+TEST_F(SpeakTest, HostileTextsNeverCrash) {
+  Start();
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  Speak(all);
+  Speak(std::string(1000, '7'));
+  Speak(std::string(100000, '='));
+  Speak(std::string(5000, '-'));
+  Speak("");
+  Speak("0");
+  Speak("-");
+  std::filesystem::remove_all(temp_.path() / "letras");
+  Speak("a1!");
+  SpellText("xyz");
+  SUCCEED();
 }
 
 }  // namespace
