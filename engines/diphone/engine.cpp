@@ -55,10 +55,17 @@ bool ReadIndex(const std::string& text, std::vector<IndexRecord>& index) {
   for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
     content.insert(content.end(), chunk, chunk + got);
 
+  ParseIndex(content.data(), content.size(), index);
+  return true;
+}
+
+}  // namespace
+
+void ParseIndex(const uint8_t* content, size_t size, std::vector<IndexRecord>& index) {
   index.clear();
-  index.reserve(content.size() / kRecordSize);
-  for (size_t at = 0; at + kRecordSize <= content.size(); at += kRecordSize) {
-    const uint8_t* record = &content[at];
+  index.reserve(size / kRecordSize);
+  for (size_t at = 0; at + kRecordSize <= size; at += kRecordSize) {
+    const uint8_t* record = content + at;
     IndexRecord entry;
     size_t nameLength = record[0] < kNameMax ? record[0] : kNameMax;
     entry.name.assign(reinterpret_cast<const char*>(record + 1), nameLength);
@@ -66,10 +73,8 @@ bool ReadIndex(const std::string& text, std::vector<IndexRecord>& index) {
     entry.offset = Le(record + 11, 4);
     index.push_back(std::move(entry));
   }
-  return true;
 }
 
-}  // namespace
 }  // namespace internal
 
 using namespace internal;

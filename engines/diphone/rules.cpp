@@ -50,18 +50,10 @@ bool ParseRule(const std::string& line, Rule& rule) {
 }
 
 }  // namespace
-}  // namespace internal
 
-using namespace internal;
-
-bool DiphoneLoadRules(std::string_view path) {
+void LoadRules(std::FILE* file) {
   DiphoneState& state = State();
-  for (std::vector<Rule>& bucket : state.buckets) bucket.clear();
-  state.exceptions.clear();
-
-  File file = OpenRead(path);
-  if (!file) return false;
-  LineReader reader(file.get());
+  LineReader reader(file);
   std::string line;
   while (reader.Next(line)) {
     if (!line.empty() && line[0] == ';') continue;
@@ -70,14 +62,11 @@ bool DiphoneLoadRules(std::string_view path) {
     state.buckets[static_cast<unsigned char>(rule.target[0]) - kBucketFirst].push_back(
         std::move(rule));
   }
-  return true;
 }
 
-bool DiphoneLoadExceptions(std::string_view path) {
+void LoadExceptions(std::FILE* file) {
   DiphoneState& state = State();
-  File file = OpenRead(path);
-  if (!file) return false;
-  LineReader reader(file.get());
+  LineReader reader(file);
   std::string line;
   while (state.exceptions.size() < kExceptionMax && reader.Next(line)) {
     if (line.empty()) continue;
@@ -89,6 +78,26 @@ bool DiphoneLoadExceptions(std::string_view path) {
   }
   std::sort(state.exceptions.begin(), state.exceptions.end(),
             [](const palavra_alias& a, const palavra_alias& b) { return a.word < b.word; });
+}
+
+}  // namespace internal
+
+using namespace internal;
+
+bool DiphoneLoadRules(std::string_view path) {
+  DiphoneState& state = State();
+  for (std::vector<Rule>& bucket : state.buckets) bucket.clear();
+  state.exceptions.clear();
+  File file = OpenRead(path);
+  if (!file) return false;
+  LoadRules(file.get());
+  return true;
+}
+
+bool DiphoneLoadExceptions(std::string_view path) {
+  File file = OpenRead(path);
+  if (!file) return false;
+  LoadExceptions(file.get());
   return true;
 }
 
