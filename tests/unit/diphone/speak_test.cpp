@@ -129,6 +129,8 @@ TEST_F(SpeakTest, TokensDecompositionAndFallbacks) {
       {"[kaw]", "$KA found 360, $AW found 100"},
       {"[pa~w]", "$PACIRC found 180, $AWTIL found 200"},
       {"[as]", "$A found 350, $S found 400"},
+      {"[ew]", "$EW fallback 0, $E noise 300, $W noise 300"},  // a final w splits like a vowel
+      {"[eW]", "$EW silent 0"},
       {"[k]", "$K noise 300"},
       {"[ke^]", "$KECIRC fallback 0, $K noise 300, $ECIRC found 100"},
       {"[kE^]", "$KECIRC fallback 0, $K noise 300, $ECIRC found 500"},
