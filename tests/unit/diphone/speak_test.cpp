@@ -301,17 +301,20 @@ TEST_F(OpenTest, Results) {
   DiphoneClose();
 }
 
-TEST_F(OpenTest, FolderMarkersOfTheFileAreResolved) {
-  WriteDatabase({{"$KA", 100}});
+TEST_F(OpenTest, FoldersAreReadAsWritten) {
+  WriteDatabase({{"$KA", 10}});
   temp_.Write("Orvalo/letras/.keep", "");
-  temp_.Write("Orvalo/difones/DIFONES2.IND", Record("$KA", 10, 0));
-  temp_.Write("Orvalo/difones/DIFONES2.DIF", std::string(10, 'k'));
-  temp_.Write("Orvalo/difones/regras.rgr", "(K)=k|\n(A)=a|\n");
-  temp_.Write("Orvalo/difones/portug.exc", "");
-  WriteIni("dirLetras=@@/letras\nDIRDIFONES=@@/difones\n");
+  temp_.Write("Orvalo/difones/.keep", "");
+  // The markers that other settings use for the configuration folder mean nothing here.
+  WriteIni("dirLetras=@@/letras\nDIRDIFONES=" + Diphones() + "\n");
+  EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
+  DiphoneClose();
+  // Trailing separators are kept as they are, and opened folders serve the engine.
+  WriteIni("dirLetras=" + Letters() + "/\nDIRDIFONES=" + Diphones() + "/\n");
+  temp_.Write("difones/regras.rgr", "(K)=k|\n(A)=a|\n");
   ASSERT_EQ(DiphoneOpen(), kOpenReady);
   DiphoneSetCuts(0, 0, 100);
-  EXPECT_EQ(LettersFolder(), temp_.path().string() + "/Orvalo/letras/");
+  EXPECT_EQ(LettersFolder(), Letters() + "/");
   EXPECT_EQ(Dry(DiphoneTranscribe("ka")), "$KA found 10");
 }
 
