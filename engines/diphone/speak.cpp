@@ -1,7 +1,6 @@
 // From phonetic string to sound: tokens, segments, units with their fallbacks, pauses
 // and recordings, assembled into WAV images of at most 64000 bytes.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -119,8 +118,8 @@ void AppendRead(std::vector<uint8_t>& buffer, size_t got) {
 bool NameEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
+    if (LowerAscii(static_cast<unsigned char>(a[i])) !=
+        LowerAscii(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }

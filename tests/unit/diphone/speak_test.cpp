@@ -137,6 +137,7 @@ TEST_F(SpeakTest, TokensDecompositionAndFallbacks) {
       {"[ka~]",
        "$KATIL fallback 0, $KACIRC fallback 0, $K noise 300, $ACIRC found 630, $NN found 90"},
       {"[kA/ka][ka]", "$KAKA found 1200, pause 100, $KA found 600"},
+      {"[kA ka]", "$KA found 1000, $KA found 600"},  // after the stressed segment: cut again
       {"[kaka/ka]", "$KAKAKA fallback 0, $KAKAK silent 0, $A found 500"},
       // Nine letters: "/" ends the token, which is then split before its last consonant.
       {"[kakakakak/a]",
