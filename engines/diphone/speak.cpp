@@ -74,6 +74,7 @@ void MakeRoom(size_t k) {
 void Append(const uint8_t* bytes, size_t count) {
   DiphoneState& state = State();
   count = std::min(count, kImageSize - state.imageLength);
+  if (count == 0) return;
   std::memcpy(state.image.data() + state.imageLength, bytes, count);
   state.imageLength += count;
 }
