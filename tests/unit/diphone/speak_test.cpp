@@ -310,9 +310,18 @@ TEST_F(OpenTest, FoldersAreReadAsWritten) {
   WriteIni("dirLetras=@@/letras\nDIRDIFONES=" + Diphones() + "\n");
   EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
   DiphoneClose();
+  // Closing frees the rules; the exceptions stay until the program ends.
+  temp_.Write("difones/portug.exc", "ka=ke\n");
+  WriteIni("dirLetras=" + Letters() + "\nDIRDIFONES=" + Diphones() + "\n");
+  ASSERT_EQ(DiphoneOpen(), kOpenReady);
+  DiphoneClose();
+  EXPECT_EQ(DiphoneRuleCount(), 0);
+  EXPECT_EQ(DiphoneExceptionCount(), 1);
+  EXPECT_EQ(DiphoneTranscribe("ka"), "[ /_K/ /_E]");
   // Trailing separators are kept as they are, and opened folders serve the engine.
   WriteIni("dirLetras=" + Letters() + "/\nDIRDIFONES=" + Diphones() + "/\n");
   temp_.Write("difones/regras.rgr", "(K)=k|\n(A)=a|\n");
+  temp_.Write("difones/portug.exc", "");
   ASSERT_EQ(DiphoneOpen(), kOpenReady);
   DiphoneSetCuts(0, 0, 100);
   EXPECT_EQ(LettersFolder(), Letters() + "/");
