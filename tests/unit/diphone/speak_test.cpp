@@ -16,10 +16,11 @@ namespace {
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;
 
-struct UnitSpec {
+struct UnitEntry {
   std::string name;
   uint32_t length;
-  uint32_t offset = UINT32_MAX;  // past the samples written: UINT32_MAX means "its own"
+  // Where the index says the samples are; by default samples of its own are written.
+  uint32_t offset = UINT32_MAX;
 };
 
 std::string Le(uint32_t value, int bytes) {
@@ -58,9 +59,9 @@ class SpeakTest : public ::testing::Test {
 
   // Writes the database (sorted as the index must be) with unit i's samples all i + 1,
   // and empty rule and exception files.
-  void WriteDatabase(std::vector<UnitSpec> units, const std::string& indexTail = "") {
+  void WriteDatabase(std::vector<UnitEntry> units, const std::string& indexTail = "") {
     std::sort(units.begin(), units.end(),
-              [](const UnitSpec& a, const UnitSpec& b) { return a.name < b.name; });
+              [](const UnitEntry& a, const UnitEntry& b) { return a.name < b.name; });
     std::string index, data;
     for (size_t i = 0; i < units.size(); ++i) {
       uint32_t offset = units[i].offset == UINT32_MAX ? data.size() : units[i].offset;
@@ -74,7 +75,7 @@ class SpeakTest : public ::testing::Test {
     temp_.Write("difones/portug.exc", "");
   }
 
-  void Open(const std::vector<UnitSpec>& units) {
+  void Open(const std::vector<UnitEntry>& units) {
     WriteDatabase(units);
     ASSERT_EQ(DiphoneOpenFolders(Letters(), Diphones()), kOpenReady);
   }
@@ -97,7 +98,7 @@ struct DryCase {
   std::string_view units;
 };
 
-const std::vector<UnitSpec> kUnits = {
+const std::vector<UnitEntry> kUnits = {
     {"$KA", 1000},   {"$KAZ", 1000},   {"$A", 500},     {"$ZA", 800},    {"$RR", 600},
     {"$S", 400},     {"$T", 300},      {"$RA", 700},    {"$NHA", 900},   {"$TCHA", 900},
     {"$AW", 500},    {"$PACIRC", 700}, {"$AWTIL", 600}, {"$ECIRC", 500}, {"$KE", 800},
