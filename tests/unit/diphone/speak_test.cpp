@@ -301,6 +301,15 @@ TEST_F(OpenTest, Results) {
   std::filesystem::remove(Diphones() + "/regras.rgr");
   EXPECT_EQ(DiphoneOpen(), kOpenRulesMissing);
   DiphoneClose();
+
+  // Folders in the place of files do not open.
+  temp_.Write("difones/regras.rgr/.keep", "");
+  EXPECT_EQ(DiphoneOpen(), kOpenRulesMissing);
+  DiphoneClose();
+  std::filesystem::remove(Diphones() + "/DIFONES2.IND");
+  temp_.Write("difones/DIFONES2.IND/.keep", "");
+  EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
+  DiphoneClose();
 }
 
 TEST_F(OpenTest, FoldersAreReadAsWritten) {
