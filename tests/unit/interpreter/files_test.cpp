@@ -1,6 +1,7 @@
 // The file and folder commands, ESCREVE and LE on file channels, and BUSCA's matching.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -305,31 +306,58 @@ TEST_F(FilesCommandTest, CurrentFolder) {
   EXPECT_EQ(run.rows[2], expected + "/sub");
 }
 
+// Permissions do not bind the superuser, who runs these tests on the build machines: the
+// check runs in a child process that has become an ordinary user.
+enum class ChildResult { Passed, Failed, Unavailable };
+
+template <typename Check>
+ChildResult RunAsOrdinaryUser(Check check) {
+  pid_t child = fork();
+  if (child < 0) return ChildResult::Unavailable;
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    _exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 1) return ChildResult::Failed;
+  return WEXITSTATUS(status) == 0 ? ChildResult::Passed : ChildResult::Unavailable;
+}
+
 TEST_F(FilesCommandTest, FoldersWithoutPermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   Make({{"fechada/a.txt", "x"}});
   stdfs::permissions(folder_.path() / "fechada", stdfs::perms::none);
-  auto run = RunLines(
-      {"BUSCA v \"fechada/*\"", "CHECA s", "ESCREVE \"[\" v \"]\" s", "ABRE #1 \"fechada/a.txt\""});
+  ChildResult result = RunAsOrdinaryUser([] {
+    auto run =
+        RunLines({"BUSCA v \"fechada/*\"", "CHECA s", "ESCREVE \"[\" v \"]\" s",
+                  "DIR TROCA \"fechada\" &", "CHECA s", "ESCREVE s", "ABRE #1 \"fechada/a.txt\""});
+    return run.code == 1 && run.rows[0] == "[]5" && run.rows[1] == "5" &&
+           run.rows[2] == "Erro na abertura do arquivo fechada/a.txt";
+  });
   stdfs::permissions(folder_.path() / "fechada", stdfs::perms::owner_all);
-  EXPECT_EQ(run.rows[0], "[]5");
-  EXPECT_EQ(run.rows[1], "Erro na abertura do arquivo fechada/a.txt");
+  if (result == ChildResult::Unavailable) GTEST_SKIP() << "no ordinary user to become";
+  EXPECT_EQ(result, ChildResult::Passed);
 }
 
 TEST_F(FilesCommandTest, ReadOnlyDestinations) {
-  Make({{"a", "abc"}});
+  Make({{"a", "abc"}, {"b", "old"}});
+  stdfs::permissions(folder_.path() / "b", stdfs::perms::owner_read | stdfs::perms::group_read |
+                                               stdfs::perms::others_read);
+  ChildResult result = RunAsOrdinaryUser([] {
+    auto run = RunLines({"REPLICA \"a\" \"b\""});
+    if (run.code != 1 || run.rows[0] != "") return false;
+    run = RunLines({"REPLICA \"a\" \"B\" &", "CHECA s", "ESCREVE s"});
+    return run.code == 0 && run.rows[0] == "5";
+  });
+  EXPECT_EQ(Content("b"), "old");
   // Even the superuser cannot write here: the copy fails, reported or silent.
   auto run = RunLines({"REPLICA \"a\" \"/proc/version\""});
   EXPECT_EQ(run.code, 1);
   run = RunLines({"REPLICA \"a\" \"/proc/version\" &", "CHECA s", "ESCREVE s"});
   EXPECT_EQ(run.code, 0);
   EXPECT_NE(run.rows[0], "0");
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  Make({{"b", "old"}});
-  stdfs::permissions(folder_.path() / "b", stdfs::perms::owner_read);
-  run = RunLines({"REPLICA \"a\" \"b\""});
-  EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(Content("b"), "old");
+  if (result == ChildResult::Unavailable) GTEST_SKIP() << "no ordinary user to become";
+  EXPECT_EQ(result, ChildResult::Passed);
 }
 
 struct MatchCase {
