@@ -96,13 +96,11 @@ bool CmdRenomeia(std::string_view argument) {
   if (!ReadOperand(rest, oldName) || !ReadOperand(rest, newName) || !rest.empty()) return false;
   std::string oldPath = host::fs::ToHostPath(oldName);
   std::string newPath = host::fs::ToHostPath(newName);
-  File source;
-  if (source.Open(oldPath, File::Mode::Read) == kIoOk && source.IsSameFileAs(newPath)) {
-    // The same file in another letter case: the new name is taken as written.
+  if (host::fs::IsSameEntry(oldPath, newPath)) {
+    // The same entry in another letter case: the new name is taken as written.
     std::string written = host::fs::ToHostPathAsWritten(newName);
     newPath = host::fs::ReplaceLastComponent(newPath, written.substr(written.rfind('/') + 1));
   }
-  source.Close();
   int32_t code = oldPath == newPath ? kIoOk : host::fs::RenameEntry(oldPath, newPath);
   State().ioStatus = code;
   return code == kIoOk || ignore;

@@ -289,6 +289,13 @@ bool EntryExists(const std::string& hostPath) {
   return ::lstat(hostPath.c_str(), &info) == 0;
 }
 
+bool IsSameEntry(const std::string& first, const std::string& second) {
+  if (HasNul(first) || HasNul(second)) return false;
+  struct stat a, b;
+  if (::lstat(first.c_str(), &a) != 0 || ::lstat(second.c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 int32_t RemoveFile(const std::string& hostPath) {
   if (HasNul(hostPath)) return kIoInvalidName;
   return ::unlink(hostPath.c_str()) == 0 ? kIoOk : LastCode();

@@ -105,6 +105,8 @@ int32_t ListFolder(const std::string& hostPath, std::vector<FolderEntry>& entrie
 
 // lstat: the entry exists, whatever it is.
 bool EntryExists(const std::string& hostPath);
+// Both paths name the same existing entry (the same device and inode, links not followed).
+bool IsSameEntry(const std::string& first, const std::string& second);
 
 int32_t RemoveFile(const std::string& hostPath);
 // Never replaces an existing entry, as on Windows (kIoAlreadyExists); renaming a file to
