@@ -1,6 +1,6 @@
 // File and folder commands: ABRE, FECHA, CHECA, REMOVE, RENOMEIA, REPLICA, DIR, BUSCA and
 // TAMARQ. ioStatus takes the codes of host/fs/files.h (0 success).
-#include <array>
+#include <algorithm>
 
 #include "base/bytes.h"
 #include "host/fs/files.h"
