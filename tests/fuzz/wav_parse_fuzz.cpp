@@ -37,12 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsetenv("ORVALO_SCREEN");
     unsetenv("ORVALO_AUDIO_CAPTURE");
     screen::ScreenSetHaltHook(ThrowHalt);
-    std::string file = TempFile();
-    std::atexit([] {
-      std::error_code error;
-      std::filesystem::remove(path, error);
-    });
-    return file;
+    return TempFile();
   }();
   if (size > 65536) return 0;
   {
@@ -59,5 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Halted&) {
   }
   speech::WavReset();
+  std::error_code error;
+  std::filesystem::remove(path, error);
   return 0;
 }
