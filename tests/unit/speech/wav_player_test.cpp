@@ -317,7 +317,6 @@ TEST_F(WavPlayerTest, ADeviceThatVanishesIsReportedAndOpenedAgainForTheNextSound
   EXPECT_EQ(testing_support::RowText(1), "No device driver is present.");
   EXPECT_FALSE(WavBusy());
   host::audio::SetDeviceSwitches({});
-  WavReset();
   EXPECT_EQ(Play(Wav(11025, 8, 1, std::string(600, 'x'))), 0);
   EXPECT_EQ(Captured().size(), 3u);
 }
