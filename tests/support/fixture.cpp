@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "engines/diphone/diphone.h"
 #include "host/clock/clock.h"
 #include "host/trace/trace.h"
 #include "interpreter/interpreter.h"
@@ -28,6 +29,7 @@ void ResetAll() {
   screen::ScreenSetHaltHook(ThrowHalt);
   screen::ConfigReset();
   speech::SpeechReset();
+  diphone::DiphoneReset();
   interpreter::InterpreterResetForTests();
 }
 
