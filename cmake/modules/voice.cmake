@@ -51,7 +51,8 @@ add_custom_target(voice_data ALL DEPENDS ${VOICE_STAMP} ${VOICE_RULE_FILES})
 # The measuring tool (coverage and agreement with the reference), run by hand.
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/voicecheck/voicecheck.cpp
    AND EXISTS ${CMAKE_SOURCE_DIR}/engines/diphone/diphone.h)
-  add_executable(voicecheck ${CMAKE_SOURCE_DIR}/tools/voicecheck/voicecheck.cpp)
+  add_executable(voicecheck ${CMAKE_SOURCE_DIR}/tools/voicecheck/voicecheck.cpp
+                            ${CMAKE_SOURCE_DIR}/tools/voicecheck/broad.cpp)
   target_link_libraries(voicecheck PRIVATE orvalo voicegen_core)
 endif()
 
