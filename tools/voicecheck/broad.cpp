@@ -24,6 +24,12 @@ struct Reader {
   }
   // Nasalises the last nucleus (and leaves glides after it plain).
   void Nasalise() {
+    // "eIN" and "eI~" are the reference's nasal e: the glide goes.
+    if (out.phones.size() >= 2 && !isNucleus.back() && out.phones.back() == "i" &&
+        (out.phones[out.phones.size() - 2] == "e" || out.phones[out.phones.size() - 2] == "e~")) {
+      out.phones.pop_back();
+      isNucleus.pop_back();
+    }
     for (int i = int(out.phones.size()) - 1; i >= 0; --i) {
       if (isNucleus[i]) {
         if (out.phones[i].back() != '~') out.phones[i] += '~';
@@ -38,6 +44,14 @@ struct Reader {
     return std::string_view("aeEioOu").find(p[0]) != std::string_view::npos;
   }
   Broad Finish() {
+    // Before a nasal consonant every vowel sounds somewhat nasal; the broad set does not
+    // tell those apart.
+    for (std::size_t i = 0; i + 1 < out.phones.size(); ++i) {
+      const std::string& n = out.phones[i + 1];
+      if (isNucleus[i] && out.phones[i].back() == '~' && (n == "m" || n == "n" || n == "J")) {
+        out.phones[i].pop_back();
+      }
+    }
     out.nucleus = isNucleus;
     if (stressedPhone >= 0) {
       int after = 0;
@@ -134,6 +148,18 @@ Broad FromReference(std::string_view s) {
     if (c == 't' && next(1) == 'S') { r.Consonant("tS"); i += 2; continue; }
     if (c == 'd' && next(1) == 'Z') { r.Consonant("dZ"); i += 2; continue; }
     if (c == 'n' && next(1) == '^') { r.Consonant("J"); i += 2; continue; }
+    if (c == 'l' && next(1) == 'j') { r.Consonant("L"); i += 2; continue; }
+    // A nasal after a vowel and before a consonant or the end only nasalises the vowel.
+    if ((c == 'm' || c == 'n') && r.LastIsVowel()) {
+      std::size_t k = i + 1;
+      while (k < s.size() && (s[k] == '\'' || s[k] == ',' || s[k] == '-')) ++k;
+      char after = k < s.size() ? s[k] : '\0';
+      if (after == '\0' || std::string_view("aeiouEO&IUyjw@").find(after) == std::string_view::npos) {
+        r.Nasalise();
+        ++i;
+        continue;
+      }
+    }
     if (c == 'l' && next(1) == '^') { r.Consonant("L"); i += 2; continue; }
     if (c == '*' || c == 'R' || c == 'r') { r.Consonant("r"); ++i; continue; }
     if (c == 'x' || c == 'h' || c == 'X') { r.Consonant("R"); ++i; continue; }

@@ -8,6 +8,10 @@ namespace voicegen {
 
 namespace {
 
+bool EndsInConsonant(UnitKind kind) {
+  return kind == UnitKind::Consonant || kind == UnitKind::Coda;
+}
+
 bool IsPause(const std::string& phoneme) { return !phoneme.empty() && phoneme[0] == '_'; }
 
 // Longest vowel part kept, at the synthesizer's rate: a stressed vowel of ordinary speech.
@@ -28,7 +32,7 @@ constexpr double kPeakLimit = 0.97;
 Samples CutUnit(Speaker& speaker, const Unit& unit) {
   // Consonants are said before a neutral vowel so that codas and the first members of
   // clusters get their full shape; the vowel is cut away.
-  const bool consonant = unit.kind == UnitKind::Consonant;
+  const bool consonant = unit.kind == UnitKind::Consonant || unit.kind == UnitKind::Coda;
   Utterance said = speaker.SayPhonemes(unit.carrierBefore + unit.phonemes + (consonant ? "@" : ""));
   std::vector<PhonemeMark> marks;
   for (const PhonemeMark& mark : said.phonemes) {
@@ -47,7 +51,7 @@ Samples CutUnit(Speaker& speaker, const Unit& unit) {
     lastSound = i;
   }
   std::size_t begin = marks[first].sample;
-  if (unit.kind != UnitKind::Consonant) {
+  if (unit.kind == UnitKind::Syllable || unit.kind == UnitKind::Diphthong) {
     std::size_t vowelStart = marks[lastSound].sample;
     // A diphthong said by the synthesizer as vowel + glide has its vowel one mark earlier.
     if (unit.kind == UnitKind::Diphthong && lastSound > first) vowelStart = marks[first].sample;
@@ -61,13 +65,13 @@ Samples CutUnit(Speaker& speaker, const Unit& unit) {
 }
 
 std::vector<DatabaseUnit> LevelUnits(const std::vector<Unit>& units, std::vector<Samples> cut) {
-  // Each voiced unit's gain brings the loudness of its last tenth of a second (the vowel)
-  // to the target; consonants take the middle of those gains, which keeps their natural
-  // level relative to vowels.
+  // Each unit that ends in a vowel is brought to the target loudness over its last tenth
+  // of a second; units that end in a consonant take the middle of those gains, which
+  // keeps their natural level relative to vowels.
   std::vector<double> gains(units.size(), 0);
   std::vector<double> voicedGains;
   for (std::size_t i = 0; i < units.size(); ++i) {
-    if (units[i].kind == UnitKind::Consonant) continue;
+    if (EndsInConsonant(units[i].kind)) continue;
     const Samples& s = cut[i];
     std::size_t window = std::min<std::size_t>(s.size(), kOutputRate / 10);
     double rms = Rms(s, s.size() - window, s.size());
@@ -92,8 +96,8 @@ std::vector<DatabaseUnit> LevelUnits(const std::vector<Unit>& units, std::vector
     if (peak * gain > kPeakLimit) gain = kPeakLimit / peak;
     Scale(s, gain);
     // Two milliseconds in; the tail fades over kTailFade samples for the engine's cut.
-    Fade(s, 22, units[i].kind == UnitKind::Consonant ? 55 : kTailFade);
-    if (units[i].kind == UnitKind::Consonant && units[i].name.size() > 2) {
+    Fade(s, 22, EndsInConsonant(units[i].kind) ? 55 : kTailFade);
+    if (EndsInConsonant(units[i].kind) && units[i].name.size() > 2) {
       s.insert(s.end(), kConsonantPad, 0.0f);
     }
     out.push_back({units[i].name, ToUnsigned8(s)});

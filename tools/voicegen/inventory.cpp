@@ -38,6 +38,14 @@ const std::vector<Symbol>& Diphthongs() {
   return diphthongs;
 }
 
+const std::vector<Symbol>& VowelCodas() {
+  static const std::vector<Symbol> codas = {
+      {"ar", "ar"}, {"er", "Er"}, {"ir", "ir"}, {"or", "Or"}, {"ur", "ur"},
+      {"az", "az"}, {"ez", "Ez"}, {"iz", "iz"}, {"oz", "Oz"}, {"uz", "uz"},
+  };
+  return codas;
+}
+
 const std::vector<Symbol>& LoneConsonants() {
   // Every consonant letter has a unit, so that a name of two characters never falls back
   // to noise; "c" and "q" are never written by the rules but sound as k if they are.
@@ -103,6 +111,13 @@ std::vector<Unit> BuildInventory() {
     unit.name = UnitName(diphthong.ours);
     unit.phonemes = "'" + diphthong.reference;
     unit.kind = UnitKind::Diphthong;
+    add(unit);
+  }
+  for (const Symbol& coda : VowelCodas()) {
+    Unit unit;
+    unit.name = UnitName(coda.ours);
+    unit.phonemes = "'" + coda.reference;
+    unit.kind = UnitKind::Coda;
     add(unit);
   }
   for (const Symbol& consonant : LoneConsonants()) {

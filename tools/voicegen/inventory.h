@@ -12,6 +12,7 @@ enum class UnitKind {
   Syllable,   // an onset and a vowel (or the vowel alone), possibly closed or nasal
   Diphthong,  // a vowel and a following semivowel
   Consonant,  // a consonant alone: a coda, or the first member of a cluster
+  Coda,       // a vowel and the coda after it, for syllables without an onset ("ar")
 };
 
 struct Unit {
@@ -33,6 +34,9 @@ const std::vector<Symbol>& Onsets();
 const std::vector<Symbol>& Vowels();
 // Vowel plus semivowel pairs, with their closed and nasal forms.
 const std::vector<Symbol>& Diphthongs();
+// Vowel plus coda pairs said as one unit: the engine plays a two-letter token such as
+// "ar" whole, and splits longer ones.
+const std::vector<Symbol>& VowelCodas();
 // Consonants that stand alone as units.
 const std::vector<Symbol>& LoneConsonants();
 
