@@ -23,9 +23,11 @@ struct Reader {
     if (stressed && nucleus && stressedPhone < 0) stressedPhone = int(out.phones.size()) - 1;
   }
   // Nasalises the last nucleus (and leaves glides after it plain).
-  void Nasalise() {
-    // "eIN" and "eI~" are the reference's nasal e: the glide goes.
-    if (out.phones.size() >= 2 && !isNucleus.back() && out.phones.back() == "i" &&
+  // wordEnd: nothing but pauses or marks follows.
+  void Nasalise(bool wordEnd = false) {
+    // Inside a word, "eIN" is the reference's nasal e: the glide goes. At the end of a word
+    // it is the nasal diphthong of "tem" and stays.
+    if (!wordEnd && out.phones.size() >= 2 && !isNucleus.back() && out.phones.back() == "i" &&
         (out.phones[out.phones.size() - 2] == "e" || out.phones[out.phones.size() - 2] == "e~")) {
       out.phones.pop_back();
       isNucleus.pop_back();
@@ -144,7 +146,13 @@ Broad FromReference(std::string_view s) {
       continue;
     }
     if (c == '~') { r.Nasalise(); ++i; continue; }
-    if (c == 'N') { r.Nasalise(); ++i; continue; }
+    if (c == 'N') {
+      std::size_t k = i + 1;
+      while (k < s.size() && std::string_view("_: ").find(s[k]) != std::string_view::npos) ++k;
+      r.Nasalise(k == s.size());
+      ++i;
+      continue;
+    }
     if (c == 't' && next(1) == 'S') { r.Consonant("tS"); i += 2; continue; }
     if (c == 'd' && next(1) == 'Z') { r.Consonant("dZ"); i += 2; continue; }
     if (c == 'n' && next(1) == '^') { r.Consonant("J"); i += 2; continue; }
