@@ -17,8 +17,11 @@ bool IsPause(const std::string& phoneme) { return !phoneme.empty() && phoneme[0]
 // Longest vowel part kept, at the synthesizer's rate: a stressed vowel of ordinary speech.
 // The synthesizer lengthens the last vowel of an utterance; units are said in the
 // middle of words.
-constexpr std::size_t kMaxVowel = 22050 * 15 / 100;
-constexpr std::size_t kMaxDiphthong = 22050 * 22 / 100;
+constexpr std::size_t kMaxVowel = 22050 * 105 / 1000;
+constexpr std::size_t kMaxDiphthong = 22050 * 18 / 100;
+// Longest onset kept: the synthesizer draws out nasals and laterals before a stressed
+// vowel; their start is steady, so it is what goes.
+constexpr std::size_t kMaxOnset = 22050 * 8 / 100;
 
 // Bytes of silence after a consonant unit whose name has more than two characters: the
 // engine cuts such units in unstressed syllables, and the cut should take silence.
@@ -57,6 +60,9 @@ Samples CutUnit(Speaker& speaker, const Unit& unit) {
     if (unit.kind == UnitKind::Diphthong && lastSound > first) vowelStart = marks[first].sample;
     std::size_t cap = unit.kind == UnitKind::Diphthong ? kMaxDiphthong : kMaxVowel;
     if (end > vowelStart + cap) end = vowelStart + cap;
+    if (unit.kind == UnitKind::Syllable && vowelStart > begin + kMaxOnset) {
+      begin = vowelStart - kMaxOnset;
+    }
   }
   if (begin >= end || end > said.samples.size()) return {};
   Samples piece(said.samples.begin() + static_cast<long>(begin),
