@@ -62,6 +62,17 @@ function(voice_add_tests)
     return()
   endif()
   target_link_libraries(orvalo_tests PRIVATE voicegen_core)
+  # The voice's own tests read the data the build generated.
+  add_dependencies(orvalo_tests voice_data)
+  target_compile_definitions(orvalo_tests PRIVATE VOICE_LETRAS_DIR="${VOICE_LETRAS_DIR}"
+                                                  VOICE_DIFONES_DIR="${VOICE_DIFONES_DIR}")
+  if(TARGET voicecheck)
+    add_test(NAME voicecheck/smoke
+             COMMAND voicecheck ${VOICE_DIFONES_DIR} ${VOICE_LETRAS_DIR}
+                     ${CMAKE_SOURCE_DIR}/tests/unit/voicegen/palavras.txt)
+    set_tests_properties(voicecheck/smoke PROPERTIES
+      PASS_REGULAR_EXPRESSION "found [0-9]+ \\(100\\.000%\\)")
+  endif()
   add_test(NAME voicegen/deterministic
            COMMAND ${CMAKE_COMMAND} -DVOICEGEN=$<TARGET_FILE:voicegen>
                    -DWORK=${CMAKE_BINARY_DIR}/voicegen-determinism
