@@ -14,7 +14,7 @@ namespace voicegen {
 
 // Bytes at the end of every unit that fade down, so that the engine's cut of unstressed
 // units (CORTEFON) lands where the sound is already low and the join does not click.
-constexpr std::size_t kTailFade = 600;
+constexpr std::size_t kTailFade = 320;
 
 // Says one unit and cuts it out of its carrier at the synthesizer's phoneme boundaries;
 // the result is at the output rate, not yet levelled.

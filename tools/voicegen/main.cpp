@@ -23,14 +23,21 @@ namespace {
 constexpr int kUnitSpeed = 185;     // words per minute of the units
 constexpr int kPromptSpeed = 175;   // of the recordings
 constexpr int kFastSpeed = 280;     // of their fast versions
-constexpr double kPromptRms = 0.2;  // loudness of recordings, as units
+constexpr double kPromptRms = 0.22;  // loudness of the loudest vowel, as in the units
 constexpr double kPeakLimit = 0.97;
 
 std::vector<std::uint8_t> RecordingBytes(Speaker& speaker, const std::string& text) {
   Utterance said = speaker.SayText(text);
   Samples s = HalveRate(said.samples);
   TrimSilence(s, 0.01f, 110);
-  double rms = Rms(s, 0, s.size());
+  // Loudness is measured where the recording is loudest, a vowel, so that recordings
+  // and synthesized words sound equally loud.
+  double rms = 0;
+  const std::size_t window = kOutputRate / 10;
+  for (std::size_t at = 0; at + window <= s.size(); at += window / 4) {
+    rms = std::max(rms, Rms(s, at, at + window));
+  }
+  if (s.size() < window) rms = Rms(s, 0, s.size());
   float peak = 0;
   for (float v : s) peak = std::max(peak, std::fabs(v));
   if (rms > 1e-6) {
