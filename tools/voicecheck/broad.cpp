@@ -40,6 +40,8 @@ struct Reader {
       if (!isNucleus[i] && out.phones[i] != "i" && out.phones[i] != "u") return;
     }
   }
+  bool LastIsNucleus() const { return !isNucleus.empty() && isNucleus.back(); }
+  bool LastIsNasal() const { return !out.phones.empty() && out.phones.back().back() == '~'; }
   bool LastIsVowel() const {
     if (out.phones.empty()) return false;
     const std::string& p = out.phones.back();
@@ -190,7 +192,10 @@ Broad FromReference(std::string_view s) {
       default: break;
     }
     if (!vowel.empty()) {
-      bool nucleus = !(glideKind && r.LastIsVowel());
+      // A glide follows a vowel that makes a syllable; after another glide, or at the
+      // end of a word after a vowel that is not nasal ("fri'o" + "y"), it is a vowel.
+      bool nucleus = !(glideKind && r.LastIsNucleus());
+      if (!nucleus && c == 'y' && next(1) == '\0' && !r.LastIsNasal()) nucleus = true;
       r.Vowel(vowel, nucleus, stressNext && nucleus);
       if (nucleus) stressNext = false;
       ++i;
