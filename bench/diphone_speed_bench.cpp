@@ -1,8 +1,9 @@
 // Diphone voice speed: building the images of a phrase of about 30 seconds of sound,
 // against the phrase's own duration.
-//   diphone_speed_bench [--synthetic]
-// The installed voice (Orvalo.ini's folders) is used when it opens; otherwise, or with
-// --synthetic, a small generated database of consonant-vowel units stands in.
+//   diphone_speed_bench [--synthetic | LETTERS_FOLDER DIPHONE_FOLDER]
+// The voice of the two folders given, else the configured one (Orvalo.ini's folders), is
+// used when it opens; otherwise, or with --synthetic, a small generated database of
+// consonant-vowel units stands in.
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,8 +88,14 @@ int main(int argc, char** argv) {
   bool synthetic = argc > 1 && std::strcmp(argv[1], "--synthetic") == 0;
 
   std::filesystem::path made;
-  int opened = synthetic ? -1 : diphone::DiphoneOpen();
-  const char* voice = "installed voice";
+  int opened = -1;
+  const char* voice = "configured voice";
+  if (argc > 2) {
+    opened = diphone::DiphoneOpenFolders(argv[1], argv[2]);
+    voice = "voice of the folders given";
+  } else if (!synthetic) {
+    opened = diphone::DiphoneOpen();
+  }
   if (opened != diphone::kOpenReady) {
     made = MakeSyntheticVoice();
     diphone::DiphoneClose();

@@ -31,13 +31,11 @@ std::string WithSeparator(std::string folder) {
   return folder;
 }
 
-// A folder setting of [TRADUTOR] as the file itself holds it, cut to its length. The
-// "@/" and "@@/" markers of the file are still resolved, so that the installed default
-// file, which names its folders that way, works.
+// A folder setting of [TRADUTOR] as the file itself holds it: no fallback to the
+// installation's copy and no folder substitutions.
 std::string FolderSetting(std::string_view key, size_t maxLength) {
   std::string value = screen::ConfigReadRaw("TRADUTOR", key);
-  if (value.size() > maxLength) return value.substr(0, maxLength);
-  if (value.find('@') != std::string::npos) return screen::ConfigRead("TRADUTOR", key);
+  if (value.size() > maxLength) value.resize(maxLength);
   return value;
 }
 

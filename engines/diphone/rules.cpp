@@ -1,5 +1,6 @@
 // Loading the letter-to-sound rules ("regras.rgr") and the exception words ("portug.exc").
 #include <algorithm>
+#include <filesystem>
 
 #include "engines/diphone/diphone_state.h"
 #include "host/fs/path.h"
@@ -8,7 +9,11 @@ namespace diphone {
 namespace internal {
 
 File OpenRead(std::string_view text) {
-  return File(std::fopen(host::fs::ToHostPath(text).c_str(), "rb"));
+  std::string path = host::fs::ToHostPath(text);
+  // A folder opens for reading here but gives no bytes: it is no file.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return nullptr;
+  return File(std::fopen(path.c_str(), "rb"));
 }
 
 bool LineReader::Next(std::string& line) {

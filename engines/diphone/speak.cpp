@@ -1,7 +1,6 @@
 // From phonetic string to sound: tokens, segments, units with their fallbacks, pauses
 // and recordings, assembled into WAV images of at most 64000 bytes.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -75,6 +74,7 @@ void MakeRoom(size_t k) {
 void Append(const uint8_t* bytes, size_t count) {
   DiphoneState& state = State();
   count = std::min(count, kImageSize - state.imageLength);
+  if (count == 0) return;
   std::memcpy(state.image.data() + state.imageLength, bytes, count);
   state.imageLength += count;
 }
@@ -119,8 +119,8 @@ void AppendRead(std::vector<uint8_t>& buffer, size_t got) {
 bool NameEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
+    if (LowerAscii(static_cast<unsigned char>(a[i])) !=
+        LowerAscii(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }

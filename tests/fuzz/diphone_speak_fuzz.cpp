@@ -58,12 +58,13 @@ std::string MakeDatabase() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::string folder = [] {
-    std::string made = MakeDatabase();
-    diphone::DiphoneOpenFolders(made + "/letras", made + "/difones");
+  // The folder's name outlives every static destructor, so the exit handler may read it.
+  static const std::string* folder = [] {
+    auto* made = new std::string(MakeDatabase());
+    diphone::DiphoneOpenFolders(*made + "/letras", *made + "/difones");
     std::atexit([] {
       std::error_code error;
-      std::filesystem::remove_all(folder, error);
+      std::filesystem::remove_all(*folder, error);
     });
     return made;
   }();

@@ -16,10 +16,11 @@ namespace {
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;
 
-struct UnitSpec {
+struct UnitEntry {
   std::string name;
   uint32_t length;
-  uint32_t offset = UINT32_MAX;  // past the samples written: UINT32_MAX means "its own"
+  // Where the index says the samples are; by default samples of its own are written.
+  uint32_t offset = UINT32_MAX;
 };
 
 std::string Le(uint32_t value, int bytes) {
@@ -58,9 +59,9 @@ class SpeakTest : public ::testing::Test {
 
   // Writes the database (sorted as the index must be) with unit i's samples all i + 1,
   // and empty rule and exception files.
-  void WriteDatabase(std::vector<UnitSpec> units, const std::string& indexTail = "") {
+  void WriteDatabase(std::vector<UnitEntry> units, const std::string& indexTail = "") {
     std::sort(units.begin(), units.end(),
-              [](const UnitSpec& a, const UnitSpec& b) { return a.name < b.name; });
+              [](const UnitEntry& a, const UnitEntry& b) { return a.name < b.name; });
     std::string index, data;
     for (size_t i = 0; i < units.size(); ++i) {
       uint32_t offset = units[i].offset == UINT32_MAX ? data.size() : units[i].offset;
@@ -74,7 +75,7 @@ class SpeakTest : public ::testing::Test {
     temp_.Write("difones/portug.exc", "");
   }
 
-  void Open(const std::vector<UnitSpec>& units) {
+  void Open(const std::vector<UnitEntry>& units) {
     WriteDatabase(units);
     ASSERT_EQ(DiphoneOpenFolders(Letters(), Diphones()), kOpenReady);
   }
@@ -97,7 +98,7 @@ struct DryCase {
   std::string_view units;
 };
 
-const std::vector<UnitSpec> kUnits = {
+const std::vector<UnitEntry> kUnits = {
     {"$KA", 1000},   {"$KAZ", 1000},   {"$A", 500},     {"$ZA", 800},    {"$RR", 600},
     {"$S", 400},     {"$T", 300},      {"$RA", 700},    {"$NHA", 900},   {"$TCHA", 900},
     {"$AW", 500},    {"$PACIRC", 700}, {"$AWTIL", 600}, {"$ECIRC", 500}, {"$KE", 800},
@@ -137,6 +138,7 @@ TEST_F(SpeakTest, TokensDecompositionAndFallbacks) {
       {"[ka~]",
        "$KATIL fallback 0, $KACIRC fallback 0, $K noise 300, $ACIRC found 630, $NN found 90"},
       {"[kA/ka][ka]", "$KAKA found 1200, pause 100, $KA found 600"},
+      {"[kA ka]", "$KA found 1000, $KA found 600"},  // after the stressed segment: cut again
       {"[kaka/ka]", "$KAKAKA fallback 0, $KAKAK silent 0, $A found 500"},
       // Nine letters: "/" ends the token, which is then split before its last consonant.
       {"[kakakakak/a]",
@@ -299,19 +301,40 @@ TEST_F(OpenTest, Results) {
   std::filesystem::remove(Diphones() + "/regras.rgr");
   EXPECT_EQ(DiphoneOpen(), kOpenRulesMissing);
   DiphoneClose();
+
+  // Folders in the place of files do not open.
+  temp_.Write("difones/regras.rgr/.keep", "");
+  EXPECT_EQ(DiphoneOpen(), kOpenRulesMissing);
+  DiphoneClose();
+  std::filesystem::remove(Diphones() + "/DIFONES2.IND");
+  temp_.Write("difones/DIFONES2.IND/.keep", "");
+  EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
+  DiphoneClose();
 }
 
-TEST_F(OpenTest, FolderMarkersOfTheFileAreResolved) {
-  WriteDatabase({{"$KA", 100}});
+TEST_F(OpenTest, FoldersAreReadAsWritten) {
+  WriteDatabase({{"$KA", 10}});
   temp_.Write("Orvalo/letras/.keep", "");
-  temp_.Write("Orvalo/difones/DIFONES2.IND", Record("$KA", 10, 0));
-  temp_.Write("Orvalo/difones/DIFONES2.DIF", std::string(10, 'k'));
-  temp_.Write("Orvalo/difones/regras.rgr", "(K)=k|\n(A)=a|\n");
-  temp_.Write("Orvalo/difones/portug.exc", "");
-  WriteIni("dirLetras=@@/letras\nDIRDIFONES=@@/difones\n");
+  temp_.Write("Orvalo/difones/.keep", "");
+  // The markers that other settings use for the configuration folder mean nothing here.
+  WriteIni("dirLetras=@@/letras\nDIRDIFONES=" + Diphones() + "\n");
+  EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
+  DiphoneClose();
+  // Closing frees the rules; the exceptions stay until the program ends.
+  temp_.Write("difones/portug.exc", "ka=ke\n");
+  WriteIni("dirLetras=" + Letters() + "\nDIRDIFONES=" + Diphones() + "\n");
+  ASSERT_EQ(DiphoneOpen(), kOpenReady);
+  DiphoneClose();
+  EXPECT_EQ(DiphoneRuleCount(), 0);
+  EXPECT_EQ(DiphoneExceptionCount(), 1);
+  EXPECT_EQ(DiphoneTranscribe("ka"), "[ /_K/ /_E]");
+  // Trailing separators are kept as they are, and opened folders serve the engine.
+  WriteIni("dirLetras=" + Letters() + "/\nDIRDIFONES=" + Diphones() + "/\n");
+  temp_.Write("difones/regras.rgr", "(K)=k|\n(A)=a|\n");
+  temp_.Write("difones/portug.exc", "");
   ASSERT_EQ(DiphoneOpen(), kOpenReady);
   DiphoneSetCuts(0, 0, 100);
-  EXPECT_EQ(LettersFolder(), temp_.path().string() + "/Orvalo/letras/");
+  EXPECT_EQ(LettersFolder(), Letters() + "/");
   EXPECT_EQ(Dry(DiphoneTranscribe("ka")), "$KA found 10");
 }
 
