@@ -16,6 +16,10 @@ target_link_libraries(voicegen PRIVATE voicegen_core)
 set(VOICE_DIFONES_DIR ${ORVALO_SHARE_DIR}/difones)
 set(VOICE_LETRAS_DIR ${ORVALO_SHARE_DIR}/letras)
 
+# The reference synthesizer keeps some memory until the process ends; in sanitizer builds
+# that must not fail the tools that use it.
+set(VOICE_TOOL_ENV ASAN_OPTIONS=detect_leaks=0)
+
 # The generator's output depends only on the generator and the installed reference
 # voice, so it runs again only when either changes.
 set(VOICE_STAMP ${CMAKE_BINARY_DIR}/generated/voice.stamp)
@@ -29,7 +33,8 @@ foreach(candidate /usr/lib/x86_64-linux-gnu/espeak-ng-data/phontab
 endforeach()
 add_custom_command(
   OUTPUT ${VOICE_STAMP} ${VOICE_DIFONES_DIR}/DIFONES2.IND ${VOICE_DIFONES_DIR}/DIFONES2.DIF
-  COMMAND voicegen ${VOICE_DIFONES_DIR} ${VOICE_LETRAS_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env ${VOICE_TOOL_ENV}
+          $<TARGET_FILE:voicegen> ${VOICE_DIFONES_DIR} ${VOICE_LETRAS_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${VOICE_STAMP}
   DEPENDS voicegen ${VOICE_REFERENCE_DATA}
   COMMENT "Generating the voice's units and recordings"
@@ -70,12 +75,13 @@ function(voice_add_tests)
     add_test(NAME voicecheck/smoke
              COMMAND voicecheck ${VOICE_DIFONES_DIR} ${VOICE_LETRAS_DIR}
                      ${CMAKE_SOURCE_DIR}/tests/unit/voicegen/palavras.txt)
-    set_tests_properties(voicecheck/smoke PROPERTIES
+    set_tests_properties(voicecheck/smoke PROPERTIES ENVIRONMENT "${VOICE_TOOL_ENV}"
       PASS_REGULAR_EXPRESSION "found [0-9]+ \\(100\\.000%\\)")
   endif()
   add_test(NAME voicegen/deterministic
            COMMAND ${CMAKE_COMMAND} -DVOICEGEN=$<TARGET_FILE:voicegen>
                    -DWORK=${CMAKE_BINARY_DIR}/voicegen-determinism
                    -P ${CMAKE_SOURCE_DIR}/tests/unit/voicegen/deterministic.cmake)
+  set_tests_properties(voicegen/deterministic PROPERTIES ENVIRONMENT "${VOICE_TOOL_ENV}")
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL voice_add_tests)

@@ -22,8 +22,8 @@ struct Reader {
     if (nucleus) ++out.nuclei;
     if (stressed && nucleus && stressedPhone < 0) stressedPhone = int(out.phones.size()) - 1;
   }
-  // Nasalises the last nucleus (and leaves glides after it plain).
-  // wordEnd: nothing but pauses or marks follows.
+  // Nasalises the last nucleus (and leaves glides after it plain); wordEnd says that
+  // nothing but pauses follows.
   void Nasalise(bool wordEnd = false) {
     // Inside a word, "eIN" is the reference's nasal e: the glide goes. At the end of a word
     // it is the nasal diphthong of "tem" and stays.
@@ -120,15 +120,50 @@ Broad FromOurs(std::string_view s) {
     }
     std::string_view rest = s.substr(i);
     auto starts = [&](std::string_view p) { return rest.substr(0, p.size()) == p; };
-    if (starts("tch")) { r.Consonant("tS"); i += 3; continue; }
-    if (starts("dj")) { r.Consonant("dZ"); i += 2; continue; }
-    if (starts("nh")) { r.Consonant("J"); i += 2; continue; }
-    if (starts("lh")) { r.Consonant("L"); i += 2; continue; }
-    if (starts("rr")) { r.Consonant("R"); i += 2; continue; }
-    if (c == 'x') { r.Consonant("S"); ++i; continue; }
-    if (c == 'j') { r.Consonant("Z"); ++i; continue; }
-    if (c == 'c' || c == 'q') { r.Consonant("k"); ++i; continue; }
-    if (c == '^' || c == '~') { ++i; continue; }
+    if (starts("tch")) {
+      r.Consonant("tS");
+      i += 3;
+      continue;
+    }
+    if (starts("dj")) {
+      r.Consonant("dZ");
+      i += 2;
+      continue;
+    }
+    if (starts("nh")) {
+      r.Consonant("J");
+      i += 2;
+      continue;
+    }
+    if (starts("lh")) {
+      r.Consonant("L");
+      i += 2;
+      continue;
+    }
+    if (starts("rr")) {
+      r.Consonant("R");
+      i += 2;
+      continue;
+    }
+    if (c == 'x') {
+      r.Consonant("S");
+      ++i;
+      continue;
+    }
+    if (c == 'j') {
+      r.Consonant("Z");
+      ++i;
+      continue;
+    }
+    if (c == 'c' || c == 'q') {
+      r.Consonant("k");
+      ++i;
+      continue;
+    }
+    if (c == '^' || c == '~') {
+      ++i;
+      continue;
+    }
     r.Consonant(std::string(1, c));
     ++i;
   }
@@ -141,13 +176,21 @@ Broad FromReference(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     char c = s[i];
     auto next = [&](std::size_t k) { return i + k < s.size() ? s[i + k] : '\0'; };
-    if (c == '\'') { stressNext = true; ++i; continue; }
+    if (c == '\'') {
+      stressNext = true;
+      ++i;
+      continue;
+    }
     if (c == ',' || c == '-' || c == ':' || c == '_' || c == ' ' || c == '@' || c == '#' ||
         c == '=' || c == '!' || c == ';') {
       ++i;
       continue;
     }
-    if (c == '~') { r.Nasalise(); ++i; continue; }
+    if (c == '~') {
+      r.Nasalise();
+      ++i;
+      continue;
+    }
     if (c == 'N') {
       std::size_t k = i + 1;
       while (k < s.size() && std::string_view("_: ").find(s[k]) != std::string_view::npos) ++k;
@@ -155,41 +198,99 @@ Broad FromReference(std::string_view s) {
       ++i;
       continue;
     }
-    if (c == 't' && next(1) == 'S') { r.Consonant("tS"); i += 2; continue; }
-    if (c == 'd' && next(1) == 'Z') { r.Consonant("dZ"); i += 2; continue; }
-    if (c == 'n' && next(1) == '^') { r.Consonant("J"); i += 2; continue; }
-    if (c == 'l' && next(1) == 'j') { r.Consonant("L"); i += 2; continue; }
+    if (c == 't' && next(1) == 'S') {
+      r.Consonant("tS");
+      i += 2;
+      continue;
+    }
+    if (c == 'd' && next(1) == 'Z') {
+      r.Consonant("dZ");
+      i += 2;
+      continue;
+    }
+    if (c == 'n' && next(1) == '^') {
+      r.Consonant("J");
+      i += 2;
+      continue;
+    }
+    if (c == 'l' && next(1) == 'j') {
+      r.Consonant("L");
+      i += 2;
+      continue;
+    }
     // A nasal after a vowel and before a consonant or the end only nasalises the vowel.
     if ((c == 'm' || c == 'n') && r.LastIsVowel()) {
       std::size_t k = i + 1;
       while (k < s.size() && (s[k] == '\'' || s[k] == ',' || s[k] == '-')) ++k;
       char after = k < s.size() ? s[k] : '\0';
-      if (after == '\0' || std::string_view("aeiouEO&IUyjw@").find(after) == std::string_view::npos) {
+      if (after == '\0' ||
+          std::string_view("aeiouEO&IUyjw@").find(after) == std::string_view::npos) {
         r.Nasalise();
         ++i;
         continue;
       }
     }
-    if (c == 'l' && next(1) == '^') { r.Consonant("L"); i += 2; continue; }
-    if (c == '*' || c == 'R' || c == 'r') { r.Consonant("r"); ++i; continue; }
-    if (c == 'x' || c == 'h' || c == 'X') { r.Consonant("R"); ++i; continue; }
+    if (c == 'l' && next(1) == '^') {
+      r.Consonant("L");
+      i += 2;
+      continue;
+    }
+    if (c == '*' || c == 'R' || c == 'r') {
+      r.Consonant("r");
+      ++i;
+      continue;
+    }
+    if (c == 'x' || c == 'h' || c == 'X') {
+      r.Consonant("R");
+      ++i;
+      continue;
+    }
     // Vowels; "I", "U", "y", "j", "w" are glides after a vowel and nuclei elsewhere,
     // except "j" and "w", which are always glides.
     std::string vowel;
     bool glideKind = false;
     switch (c) {
-      case 'a': case '&': vowel = "a"; break;
-      case 'E': vowel = "E"; break;
-      case 'e': vowel = "e"; break;
-      case 'i': vowel = "i"; break;
-      case 'O': vowel = "O"; break;
-      case 'o': vowel = "o"; break;
-      case 'u': vowel = "u"; break;
-      case 'I': case 'y': vowel = "i"; glideKind = true; break;
-      case 'U': vowel = "u"; glideKind = true; break;
-      case 'j': r.Vowel("i", false, false); ++i; continue;
-      case 'w': r.Vowel("u", false, false); ++i; continue;
-      default: break;
+      case 'a':
+      case '&':
+        vowel = "a";
+        break;
+      case 'E':
+        vowel = "E";
+        break;
+      case 'e':
+        vowel = "e";
+        break;
+      case 'i':
+        vowel = "i";
+        break;
+      case 'O':
+        vowel = "O";
+        break;
+      case 'o':
+        vowel = "o";
+        break;
+      case 'u':
+        vowel = "u";
+        break;
+      case 'I':
+      case 'y':
+        vowel = "i";
+        glideKind = true;
+        break;
+      case 'U':
+        vowel = "u";
+        glideKind = true;
+        break;
+      case 'j':
+        r.Vowel("i", false, false);
+        ++i;
+        continue;
+      case 'w':
+        r.Vowel("u", false, false);
+        ++i;
+        continue;
+      default:
+        break;
     }
     if (!vowel.empty()) {
       // A glide follows a vowel that makes a syllable; after another glide, or at the
@@ -203,7 +304,6 @@ Broad FromReference(std::string_view s) {
     }
     if (std::isalpha(static_cast<unsigned char>(c))) {
       std::string phone(1, c);
-      if (c == 'S' || c == 'Z') phone = std::string(1, c);
       r.Consonant(phone);
     }
     ++i;

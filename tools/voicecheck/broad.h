@@ -14,9 +14,9 @@ struct Broad {
                                     // (tap) "R" (strong r) "tS" "dZ"
   std::vector<bool> nucleus;        // per phone: a vowel that makes a syllable
   int nuclei = 0;
-  int stressFromEnd = -1;           // 0 = last syllable; -1 when nothing is stressed
-  bool spelled = false;             // the word was spelled letter by letter
-  std::string Text() const;         // phones joined by spaces, with "'" before the stressed one
+  int stressFromEnd = -1;    // 0 = last syllable; -1 when nothing is stressed
+  bool spelled = false;      // the word was spelled letter by letter
+  std::string Text() const;  // phones joined by spaces, with "'" before the stressed one
 };
 
 // Our phonetic string of one word ("[ k/A/ z/a^]").

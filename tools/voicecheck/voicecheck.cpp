@@ -55,10 +55,16 @@ int main(int argc, char** argv) {
     std::string phonetic = diphone::DiphoneTranscribe(base::Utf8ToCp1252(word));
     for (const diphone::DiphoneUnit& unit : diphone::DiphoneDryRun(phonetic, false)) {
       switch (unit.result) {
-        case diphone::DiphoneUnitResult::Found: ++found; break;
+        case diphone::DiphoneUnitResult::Found:
+          ++found;
+          break;
         case diphone::DiphoneUnitResult::Noise:
-        case diphone::DiphoneUnitResult::Silent: ++missed; ++missing[unit.name]; break;
-        default: break;
+        case diphone::DiphoneUnitResult::Silent:
+          ++missed;
+          ++missing[unit.name];
+          break;
+        default:
+          break;
       }
     }
     voicecheck::Broad ours = voicecheck::FromOurs(phonetic);
@@ -88,8 +94,7 @@ int main(int argc, char** argv) {
               plays ? 100.0 * found / plays : 0.0, missed);
   std::printf("words compared with the reference: %ld\n", compared);
   std::printf("stress agrees: %.2f%%\n", compared ? 100.0 * stressAgree / compared : 0.0);
-  std::printf("whole sequence agrees: %.2f%%\n",
-              compared ? 100.0 * sequenceAgree / compared : 0.0);
+  std::printf("whole sequence agrees: %.2f%%\n", compared ? 100.0 * sequenceAgree / compared : 0.0);
   std::printf("whole sequence agrees, e/E and o/O merged: %.2f%%\n",
               compared ? 100.0 * sequenceAgreeLoose / compared : 0.0);
   std::vector<std::pair<long, std::string>> worst;

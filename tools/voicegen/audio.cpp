@@ -138,8 +138,8 @@ Samples TouchTone(char key, double seconds) {
   Samples tone(n);
   for (std::size_t i = 0; i < n; ++i) {
     double t = double(i) / kOutputRate;
-    tone[i] = static_cast<float>(0.4 * std::sin(2 * kPi * low * t) +
-                                 0.4 * std::sin(2 * kPi * high * t));
+    tone[i] =
+        static_cast<float>(0.4 * std::sin(2 * kPi * low * t) + 0.4 * std::sin(2 * kPi * high * t));
   }
   Fade(tone, 55, 55);  // 5 ms edges
   return tone;

@@ -12,7 +12,9 @@ bool EndsInConsonant(UnitKind kind) {
   return kind == UnitKind::Consonant || kind == UnitKind::Coda;
 }
 
-bool IsPause(const std::string& phoneme) { return !phoneme.empty() && phoneme[0] == '_'; }
+bool IsPause(const std::string& phoneme) {
+  return !phoneme.empty() && phoneme[0] == '_';
+}
 
 // Longest vowel part kept, at the synthesizer's rate: a stressed vowel of ordinary speech.
 // The synthesizer lengthens the last vowel of an utterance; units are said in the

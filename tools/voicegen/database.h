@@ -27,8 +27,7 @@ struct DatabaseUnit {
 
 // Levels a set of cut units (vowels of syllables and diphthongs to one loudness,
 // consonants by the typical factor), fades their edges and turns them into 8-bit.
-std::vector<DatabaseUnit> LevelUnits(const std::vector<Unit>& units,
-                                     std::vector<Samples> cut);
+std::vector<DatabaseUnit> LevelUnits(const std::vector<Unit>& units, std::vector<Samples> cut);
 
 struct DatabaseFiles {
   std::vector<std::uint8_t> index;

@@ -8,11 +8,11 @@ namespace voicegen {
 
 const std::vector<Symbol>& Onsets() {
   static const std::vector<Symbol> onsets = {
-      {"", ""},      {"p", "p"},   {"b", "b"},    {"t", "t"},     {"d", "d"},   {"k", "k"},
-      {"g", "g"},    {"f", "f"},   {"v", "v"},    {"s", "s"},     {"z", "z"},   {"x", "S"},
-      {"j", "Z"},    {"m", "m"},   {"n", "n"},    {"nh", "n^"},   {"l", "l"},   {"lh", "l^"},
-      {"r", "*"},    {"rr", "x"},  {"tch", "tS"}, {"dj", "dZ"},   {"ks", "ks"}, {"kw", "kw"},
-      {"gw", "gw"},
+      {"", ""},      {"p", "p"},   {"b", "b"},   {"t", "t"},   {"d", "d"},
+      {"k", "k"},    {"g", "g"},   {"f", "f"},   {"v", "v"},   {"s", "s"},
+      {"z", "z"},    {"x", "S"},   {"j", "Z"},   {"m", "m"},   {"n", "n"},
+      {"nh", "n^"},  {"l", "l"},   {"lh", "l^"}, {"r", "*"},   {"rr", "x"},
+      {"tch", "tS"}, {"dj", "dZ"}, {"ks", "ks"}, {"kw", "kw"}, {"gw", "gw"},
   };
   return onsets;
 }
@@ -21,19 +21,19 @@ const std::vector<Symbol>& Vowels() {
   // "i^" and "u^" sound as plain i and u: the engine asks for them when it shortens a
   // nasal diphthong such as "mu~y" to its closed first half.
   static const std::vector<Symbol> vowels = {
-      {"a", "a"},    {"e", "E"},    {"i", "i"},    {"o", "O"},    {"u", "u"},
-      {"a^", "&"},   {"e^", "e"},   {"o^", "o"},   {"i^", "i"},   {"u^", "u"},
-      {"a~", "&~"},  {"e~", "e~"},  {"i~", "i~"},  {"o~", "o~"},  {"u~", "u~"},
+      {"a", "a"},   {"e", "E"},   {"i", "i"},   {"o", "O"},   {"u", "u"},
+      {"a^", "&"},  {"e^", "e"},  {"o^", "o"},  {"i^", "i"},  {"u^", "u"},
+      {"a~", "&~"}, {"e~", "e~"}, {"i~", "i~"}, {"o~", "o~"}, {"u~", "u~"},
   };
   return vowels;
 }
 
 const std::vector<Symbol>& Diphthongs() {
   static const std::vector<Symbol> diphthongs = {
-      {"aw", "aU"},    {"ay", "aI"},    {"ew", "EU"},    {"ey", "EI"},    {"iw", "iU"},
-      {"ow", "Ow"},    {"oy", "OI"},    {"uy", "uI"},    {"uw", "uw"},    {"a^w", "&w"},
-      {"a^y", "&I"},   {"e^w", "eU"},   {"e^y", "eI"},   {"o^w", "ow"},   {"o^y", "oI"},
-      {"a~w", "&U~"},  {"a~y", "&~I"},  {"e~y", "e~I"},  {"o~y", "o~I"},  {"u~y", "u~I"},
+      {"aw", "aU"},   {"ay", "aI"},   {"ew", "EU"},   {"ey", "EI"},   {"iw", "iU"},
+      {"ow", "Ow"},   {"oy", "OI"},   {"uy", "uI"},   {"uw", "uw"},   {"a^w", "&w"},
+      {"a^y", "&I"},  {"e^w", "eU"},  {"e^y", "eI"},  {"o^w", "ow"},  {"o^y", "oI"},
+      {"a~w", "&U~"}, {"a~y", "&~I"}, {"e~y", "e~I"}, {"o~y", "o~I"}, {"u~y", "u~I"},
   };
   return diphthongs;
 }
@@ -50,11 +50,11 @@ const std::vector<Symbol>& LoneConsonants() {
   // Every consonant letter has a unit, so that a name of two characters never falls back
   // to noise; "c" and "q" are never written by the rules but sound as k if they are.
   static const std::vector<Symbol> consonants = {
-      {"b", "b"},   {"c", "k"},    {"d", "d"},   {"f", "f"},   {"g", "g"},   {"j", "Z"},
-      {"k", "k"},   {"l", "l"},    {"m", "m"},   {"n", "n"},   {"p", "p"},   {"q", "k"},
-      {"r", "r"},   {"s", "s"},    {"t", "t"},   {"v", "v"},   {"x", "S"},   {"z", "z"},
-      {"w", "w"},   {"y", "j"},    {"nh", "n^"}, {"lh", "l^"}, {"rr", "x"},  {"tch", "tS"},
-      {"dj", "dZ"}, {"ks", "ks"},  {"nn", "N"},
+      {"b", "b"},   {"c", "k"},   {"d", "d"},   {"f", "f"},   {"g", "g"},  {"j", "Z"},
+      {"k", "k"},   {"l", "l"},   {"m", "m"},   {"n", "n"},   {"p", "p"},  {"q", "k"},
+      {"r", "r"},   {"s", "s"},   {"t", "t"},   {"v", "v"},   {"x", "S"},  {"z", "z"},
+      {"w", "w"},   {"y", "j"},   {"nh", "n^"}, {"lh", "l^"}, {"rr", "x"}, {"tch", "tS"},
+      {"dj", "dZ"}, {"ks", "ks"}, {"nn", "N"},
   };
   return consonants;
 }
@@ -81,7 +81,9 @@ namespace {
 constexpr std::size_t kMaxNameLength = 8;
 
 // Index order: byte order, a shorter name before a longer one that begins with it.
-bool IndexLess(const Unit& a, const Unit& b) { return a.name < b.name; }
+bool IndexLess(const Unit& a, const Unit& b) {
+  return a.name < b.name;
+}
 
 }  // namespace
 

@@ -16,8 +16,8 @@ enum class UnitKind {
 };
 
 struct Unit {
-  std::string name;      // index name, upper case, "$" first, at most 8 characters
-  std::string phonemes;  // the unit's phonemes in the reference synthesizer's notation
+  std::string name;           // index name, upper case, "$" first, at most 8 characters
+  std::string phonemes;       // the unit's phonemes in the reference synthesizer's notation
   std::string carrierBefore;  // phonemes said before the unit and cut away
   UnitKind kind = UnitKind::Syllable;
 };

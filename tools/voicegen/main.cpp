@@ -20,9 +20,9 @@ using namespace voicegen;
 
 namespace {
 
-constexpr int kUnitSpeed = 185;     // words per minute of the units
-constexpr int kPromptSpeed = 175;   // of the recordings
-constexpr int kFastSpeed = 280;     // of their fast versions
+constexpr int kUnitSpeed = 185;      // words per minute of the units
+constexpr int kPromptSpeed = 175;    // of the recordings
+constexpr int kFastSpeed = 280;      // of their fast versions
 constexpr double kPromptRms = 0.22;  // loudness of the loudest vowel, as in the units
 constexpr double kPeakLimit = 0.97;
 
@@ -97,10 +97,10 @@ bool WriteDatabase(Speaker& speaker, const fs::path& folder) {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
     for (const Unit& unit : BuildInventory()) {
-      std::printf("%s\t%s%s\n", unit.name.c_str(), unit.carrierBefore.empty() ? "" : "(",
-                  (unit.carrierBefore.empty() ? unit.phonemes
-                                              : unit.carrierBefore + ")" + unit.phonemes)
-                      .c_str());
+      std::printf(
+          "%s\t%s%s\n", unit.name.c_str(), unit.carrierBefore.empty() ? "" : "(",
+          (unit.carrierBefore.empty() ? unit.phonemes : unit.carrierBefore + ")" + unit.phonemes)
+              .c_str());
     }
     return 0;
   }

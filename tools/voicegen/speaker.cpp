@@ -43,9 +43,13 @@ Speaker::Speaker() {
   ok_ = true;
 }
 
-Speaker::~Speaker() { espeak_Terminate(); }
+Speaker::~Speaker() {
+  espeak_Terminate();
+}
 
-void Speaker::SetSpeed(int wordsPerMinute) { espeak_SetParameter(espeakRATE, wordsPerMinute, 0); }
+void Speaker::SetSpeed(int wordsPerMinute) {
+  espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
+}
 
 void Speaker::SetPitch(Pitch pitch) {
   // A flat pitch suits units that are joined later; prompts keep the voice's intonation.
@@ -56,7 +60,9 @@ Utterance Speaker::SayPhonemes(const std::string& phonemes) {
   return Say("[[" + phonemes + "]]", true);
 }
 
-Utterance Speaker::SayText(const std::string& text) { return Say(text, false); }
+Utterance Speaker::SayText(const std::string& text) {
+  return Say(text, false);
+}
 
 Utterance Speaker::Say(const std::string& input, bool phonemes) {
   Utterance utterance;

@@ -1,9 +1,9 @@
 // Tests of the voice generator's sound helpers: rate halving, WAV header, touch tones.
+#include "tools/voicegen/audio.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "tools/voicegen/audio.h"
 
 namespace voicegen {
 namespace {
@@ -33,8 +33,8 @@ TEST(VoicegenAudio, HalvingKeepsSpeechBandAndRemovesWhatWouldAlias) {
     double minGain, maxGain;  // amplitude after / before, away from the edges
   };
   const Case cases[] = {
-      {200, 0.98, 1.02}, {1000, 0.98, 1.02}, {3000, 0.97, 1.03}, {7000, 0.0, 0.01},
-      {9000, 0.0, 0.01},
+      {200, 0.98, 1.02}, {1000, 0.98, 1.02}, {3000, 0.97, 1.03},
+      {7000, 0.0, 0.01}, {9000, 0.0, 0.01},
   };
   for (const Case& c : cases) {
     Samples out = HalveRate(Sine(c.hz, 22050, 22050));

@@ -1,10 +1,11 @@
 // Tests of the unit inventory, the database layout and the list of recordings.
+#include "tools/voicegen/inventory.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "tools/voicegen/database.h"
-#include "tools/voicegen/inventory.h"
 #include "tools/voicegen/recordings.h"
 
 namespace voicegen {
@@ -12,9 +13,8 @@ namespace {
 
 TEST(VoicegenInventory, SegmentsAreNamedAsTheEngineSpellsThem) {
   const std::pair<const char*, const char*> cases[] = {
-      {"ka", "$KA"},       {"e^w", "$EWCIRC"}, {"a~w", "$AWTIL"}, {"a~", "$ATIL"},
-      {"rr", "$RR"},       {"tchi", "$TCHI"},  {"nho^", "$NHOCIRC"}, {"kwa~", "$KWATIL"},
-      {"s", "$S"},
+      {"ka", "$KA"},     {"e^w", "$EWCIRC"},   {"a~w", "$AWTIL"},   {"a~", "$ATIL"}, {"rr", "$RR"},
+      {"tchi", "$TCHI"}, {"nho^", "$NHOCIRC"}, {"kwa~", "$KWATIL"}, {"s", "$S"},
   };
   for (const auto& [segment, name] : cases) EXPECT_EQ(UnitName(segment), name) << segment;
 }
@@ -35,10 +35,11 @@ TEST(VoicegenInventory, HoldsTheUnitsTheEngineFallsBackTo) {
   std::set<std::string> names;
   for (const Unit& u : BuildInventory()) names.insert(u.name);
   for (const char* required :
-       {"$A", "$E", "$I", "$O", "$U", "$W", "$Y", "$NN", "$RR", "$S", "$B", "$C", "$D", "$F",
-        "$G", "$J", "$K", "$L", "$M", "$N", "$P", "$Q", "$R", "$T", "$V", "$X", "$Z",
-        "$ACIRC", "$ECIRC", "$OCIRC", "$ATIL", "$ETIL", "$ITIL", "$OTIL", "$UTIL", "$AWTIL",
-        "$AYTIL", "$EYTIL", "$OYTIL", "$UYTIL", "$TCH", "$DJ", "$KS", "$NH", "$LH"}) {
+       {"$A",     "$E",     "$I",     "$O",     "$U",    "$W",    "$Y",    "$NN",   "$RR",
+        "$S",     "$B",     "$C",     "$D",     "$F",    "$G",    "$J",    "$K",    "$L",
+        "$M",     "$N",     "$P",     "$Q",     "$R",    "$T",    "$V",    "$X",    "$Z",
+        "$ACIRC", "$ECIRC", "$OCIRC", "$ATIL",  "$ETIL", "$ITIL", "$OTIL", "$UTIL", "$AWTIL",
+        "$AYTIL", "$EYTIL", "$OYTIL", "$UYTIL", "$TCH",  "$DJ",   "$KS",   "$NH",   "$LH"}) {
     EXPECT_TRUE(names.count(required)) << required;
   }
   // Every onset with every vowel, whenever the name fits the index.

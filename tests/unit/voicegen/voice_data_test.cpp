@@ -28,35 +28,35 @@ struct Case {
 
 TEST_F(VoiceDataTest, RulesAndExceptionsGiveBrazilianPronunciation) {
   const Case cases[] = {
-      {"casa", "[ k/A/ z/a^]"},          // s between vowels, final a
-      {"cidade", "[ s/i/ d/A/ dj/i]"},   // c before i, d before i, final e
-      {"chave", "[ x/A/ v/i]"},          // ch
-      {"filho", "[ f/i/ lh/u]"},         // lh, final o
-      {"ninho", "[ n/i/ nh/u]"},         // nh
-      {"carro", "[ k/A/ rr/u]"},         // rr
-      {"rato", "[ rr/A/ t/u]"},          // initial r
-      {"honra", "[/O~/ rr/a^]"},         // silent h, r after n
-      {"pedra", "[ p/E/ d/r/a^]"},       // cluster; open e from the exceptions
-      {"exame", "[e^ z/A^/ m/i]"},       // initial ex before a vowel
-      {"peixe", "[ p/E^/y/ x/i]"},       // x after a diphthong
-      {"mesmo", "[ m/E^/z/ m/u]"},       // s before a voiced consonant
-      {"pão", "[ p/A~w]"},               // nasal diphthongs
+      {"casa", "[ k/A/ z/a^]"},         // s between vowels, final a
+      {"cidade", "[ s/i/ d/A/ dj/i]"},  // c before i, d before i, final e
+      {"chave", "[ x/A/ v/i]"},         // ch
+      {"filho", "[ f/i/ lh/u]"},        // lh, final o
+      {"ninho", "[ n/i/ nh/u]"},        // nh
+      {"carro", "[ k/A/ rr/u]"},        // rr
+      {"rato", "[ rr/A/ t/u]"},         // initial r
+      {"honra", "[/O~/ rr/a^]"},        // silent h, r after n
+      {"pedra", "[ p/E/ d/r/a^]"},      // cluster; open e from the exceptions
+      {"exame", "[e^ z/A^/ m/i]"},      // initial ex before a vowel
+      {"peixe", "[ p/E^/y/ x/i]"},      // x after a diphthong
+      {"mesmo", "[ m/E^/z/ m/u]"},      // s before a voiced consonant
+      {"pão", "[ p/A~w]"},              // nasal diphthongs
       {"mãe", "[ m/A~y]"},
       {"põe", "[ p/O~y]"},
-      {"também", "[ t/a~/ b/E~y]"},      // nasal vowel before a consonant, final -ém
+      {"também", "[ t/a~/ b/E~y]"},  // nasal vowel before a consonant, final -ém
       {"homem", "[/O^/ m/e~y]"},
-      {"leite", "[ l/E^/y/ tch/i]"},     // closed diphthong, t before final e
-      {"qual", "[ kw/A/w]"},             // qu before a, final l
-      {"quente", "[ k/E~/ tch/i]"},      // qu before e
-      {"guerra", "[ g/E/ rr/a^]"},       // gu before e, open e before rr
-      {"papel", "[ p/a/ p/E/w]"},        // open e before final l
-      {"feliz", "[ f/e^/ l/I/s]"},       // final z
-      {"táxi", "[ t/A/ ks/i]"},          // irregular x from the exceptions
-      {"ele", "[E^/ l/i]"},              // stress the automatic rule cannot find
+      {"leite", "[ l/E^/y/ tch/i]"},            // closed diphthong, t before final e
+      {"qual", "[ kw/A/w]"},                    // qu before a, final l
+      {"quente", "[ k/E~/ tch/i]"},             // qu before e
+      {"guerra", "[ g/E/ rr/a^]"},              // gu before e, open e before rr
+      {"papel", "[ p/a/ p/E/w]"},               // open e before final l
+      {"feliz", "[ f/e^/ l/I/s]"},              // final z
+      {"táxi", "[ t/A/ ks/i]"},                 // irregular x from the exceptions
+      {"ele", "[E^/ l/i]"},                     // stress the automatic rule cannot find
       {"download", "[ d/a/u~/ l/O^/w/ dj/i]"},  // loan word
-      {"você", "[ v/o^/ s/E^]"},         // circumflex
+      {"você", "[ v/o^/ s/E^]"},                // circumflex
       {"coração", "[ k/o^/ r/a/ s/A~w]"},
-      {"saída", "[ s/a/ I/ d/a^]"},      // hiatus
+      {"saída", "[ s/a/ I/ d/a^]"},  // hiatus
   };
   for (const Case& c : cases) {
     EXPECT_EQ(diphone::DiphoneTranscribe(base::Utf8ToCp1252(c.word)), c.phonetic) << c.word;
