@@ -2,6 +2,9 @@
 // ordinary Portuguese asks for found in the generated database.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,39 @@ TEST_F(VoiceDataTest, OrdinaryTextFindsEveryUnit) {
       EXPECT_NE(unit.result, diphone::DiphoneUnitResult::Silent) << text << ": " << unit.name;
     }
   }
+}
+
+// Reads a recording and checks the one format every player of them expects: a 44-byte
+// header for 8-bit mono 11025 Hz sound; returns the number of samples, or -1.
+long RecordingSamples(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
+  if (b.size() < 44) return -1;
+  auto u32 = [&](int at) {
+    return unsigned(b[at]) | unsigned(b[at + 1]) << 8 | unsigned(b[at + 2]) << 16 |
+           unsigned(b[at + 3]) << 24;
+  };
+  bool ok = std::string(b.begin(), b.begin() + 4) == "RIFF" &&
+            std::string(b.begin() + 8, b.begin() + 16) == "WAVEfmt " && u32(16) == 16 &&
+            b[22] == 1 && u32(24) == 11025 && b[34] == 8 &&
+            std::string(b.begin() + 36, b.begin() + 40) == "data" && u32(40) == b.size() - 44;
+  return ok ? long(b.size() - 44) : -1;
+}
+
+TEST(VoiceRecordings, EveryRecordingHasAShorterFastVersionInTheSameFormat) {
+  namespace fs = std::filesystem;
+  const fs::path letters = VOICE_LETRAS_DIR;
+  int count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(letters)) {
+    if (entry.path().extension() != ".wav") continue;
+    ++count;
+    long normal = RecordingSamples(entry.path());
+    long fast = RecordingSamples(letters / "rapido" / entry.path().filename());
+    EXPECT_GT(normal, 500) << entry.path().filename();
+    EXPECT_GT(fast, 0) << entry.path().filename();
+    EXPECT_LT(fast, normal) << entry.path().filename();
+  }
+  EXPECT_GT(count, 300);
 }
 
 }  // namespace
