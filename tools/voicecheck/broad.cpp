@@ -56,6 +56,15 @@ struct Reader {
         out.phones[i].pop_back();
       }
     }
+    // An unstressed i or u before another vowel ("-ário") is said as a vowel or as a glide;
+    // the broad set takes it as a glide on both sides.
+    for (std::size_t i = 0; i + 1 < out.phones.size(); ++i) {
+      const std::string& p = out.phones[i];
+      if (isNucleus[i] && isNucleus[i + 1] && int(i) != stressedPhone && (p == "i" || p == "u")) {
+        isNucleus[i] = false;
+        --out.nuclei;
+      }
+    }
     out.nucleus = isNucleus;
     if (stressedPhone >= 0) {
       int after = 0;
