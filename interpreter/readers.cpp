@@ -39,6 +39,7 @@ struct Lexer {
   size_t next = 0;        // just after it
   Token token = Token::End;
   int32_t number = 0;
+  int depth = 0;  // nesting of parentheses and signs, bounded to protect the stack
 
   void Advance() {
     pos = next;
@@ -84,6 +85,7 @@ struct Lexer {
     } else {
       return;
     }
+    ++State().volatileReads;  // the token depends on the variable's value
     if (ToInteger(valueText, number)) token = Token::Number;
     else next = pos + 1;
   }
@@ -95,7 +97,22 @@ Outcome Expression(Lexer& lex, int32_t& value);
 
 int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
+constexpr int kMaxExpressionDepth = 200;
+
+struct DepthGuard {
+  explicit DepthGuard(Lexer& lex) : lex_(lex) { ++lex_.depth; }
+  ~DepthGuard() { --lex_.depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+  bool TooDeep() const { return lex_.depth > kMaxExpressionDepth; }
+
+ private:
+  Lexer& lex_;
+};
+
 Outcome Factor(Lexer& lex, int32_t& value) {
+  DepthGuard guard(lex);
+  if (guard.TooDeep()) return Outcome::Fail;
   switch (lex.token) {
     case Token::Number:
       value = lex.number;
@@ -171,16 +188,28 @@ std::string& Variable(int code) { return State().variables[static_cast<size_t>(c
 
 int NamedVariableCode(std::string_view name) {
   InterpreterState& state = State();
-  std::string upper = base::UpperLatin1(name);
+  // Names are looked up on every mention: short ones are upper-cased on the stack.
+  char buffer[64];
+  std::string longName;
+  std::string_view upper;
+  if (name.size() <= sizeof buffer) {
+    for (size_t i = 0; i < name.size(); ++i)
+      buffer[i] = static_cast<char>(base::UpperByte(Byte(name, i)));
+    upper = std::string_view(buffer, name.size());
+  } else {
+    longName = base::UpperLatin1(name);
+    upper = longName;
+  }
   if (auto found = state.variableCodes.find(upper); found != state.variableCodes.end())
     return found->second;
   if (static_cast<int>(state.variableNames.size()) >= kMaxNames) {
+    ++state.volatileReads;
     speech::WriteLineSpeak("Muitas vari\xE1veis no programa (m\xE1ximo 101)");
     return -1;
   }
   int code = kFirstNamedCode + static_cast<int>(state.variableNames.size());
-  state.variableNames.push_back(upper);
-  state.variableCodes.emplace(std::move(upper), code);
+  state.variableNames.emplace_back(upper);
+  state.variableCodes.emplace(std::string(upper), code);
   return code;
 }
 
@@ -372,6 +401,7 @@ bool EvalCondition(std::string_view& rest, bool& truth) {
   if (op == Op::In) {
     std::string name;
     if (!ReadListName(rest, name)) return false;
+    ++State().volatileReads;  // the list's contents, or its existence, may change
     const ScriptList* list = FindScriptList(name);
     if (list == nullptr) return false;
     truth = ScriptListContainsKey(*list, CompareKey(left)) != negate;

@@ -4,6 +4,7 @@
 
 #include "base/bytes.h"
 #include "interpreter/commands.h"
+#include "interpreter/control.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/state.h"
 #include "screen/config.h"
@@ -56,6 +57,7 @@ void BuildIndex() {
     if (!raw.empty() && raw[0] == '@')
       index.labels.emplace(base::UpperLatin1(std::string_view(raw).substr(1)), n);
   }
+  BuildBlockIndex(index, state.programStore, state.lineCount);
   index.built = true;
 }
 
@@ -113,6 +115,7 @@ void ScriptReset() {
   state.ioStatus = 0;
   state.variableNames.clear();
   state.variableCodes.clear();
+  state.index.built = false;  // verdicts kept by the index assume the names stay entered
   for (Channel& channel : state.channels) channel.kind = ChannelKind::Closed;
   for (std::string& variable : state.variables) variable.clear();
   for (auto& list : state.lists) list.reset();
@@ -177,8 +180,12 @@ bool ScriptDispatch(std::string_view word, std::string_view argument) {
   return Dispatch(upper, FindHandler(upper), base::TrimView(argument));
 }
 
-bool ScriptFindLabel(std::string_view name) {
+void ScriptEnsureIndex() {
   if (!state.index.built) BuildIndex();
+}
+
+bool ScriptFindLabel(std::string_view name) {
+  ScriptEnsureIndex();
   auto found = state.index.labels.find(base::UpperLatin1(name));
   if (found == state.index.labels.end()) return false;
   state.currentLine = found->second;

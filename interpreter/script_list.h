@@ -1,8 +1,10 @@
 // The script's named lists of texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace interpreter {
@@ -10,6 +12,12 @@ namespace interpreter {
 struct ScriptList {
   std::string name;
   std::vector<std::string> items;
+  // How many items have each comparison key, so that membership (EM) needs no scan.
+  // Kept in step by AddItem and RemoveItem.
+  std::unordered_map<std::string, uint32_t> keyCounts;
+
+  void AddItem(std::string item);
+  void RemoveItem(size_t position);
 };
 
 // The list of that name, or nullptr.

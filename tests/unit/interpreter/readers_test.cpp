@@ -224,9 +224,12 @@ TEST_F(ReadersTest, CompareKey) {
 TEST_F(ReadersTest, Conditions) {
   Variable(NamedVariableCode("X")) = "1";
   Variable('A') = "abab";
-  auto* list = new ScriptList{"cores", {"Azul", "007"}};
-  State().lists[0].reset(list);
-  State().lists[1] = std::make_unique<ScriptList>(ScriptList{"vazia", {}});
+  State().lists[0] = std::make_unique<ScriptList>();
+  State().lists[0]->name = "cores";
+  State().lists[0]->AddItem("Azul");
+  State().lists[0]->AddItem("007");
+  State().lists[1] = std::make_unique<ScriptList>();
+  State().lists[1]->name = "vazia";
   struct Case {
     const char* text;
     bool ok;
