@@ -110,13 +110,14 @@ bool ReplaceFromEnd(std::string& text, std::string_view old, std::string_view re
   // position p is the original byte there followed by the first k - 1 bytes of `done`,
   // which may belong to a replacement just made.
   std::string done(text.rbegin(), text.rbegin() + static_cast<std::ptrdiff_t>(k - 1));
+  const std::string reversed(replacement.rbegin(), replacement.rend());
   for (size_t p = text.size() - k + 1; p >= 1; --p) {
     const char first = text[p - 1];
     bool match = first == old[0] && done.size() >= k - 1;
     for (size_t i = 1; match && i < k; ++i) match = done[done.size() - i] == old[i];
     if (match) {
       done.resize(done.size() - (k - 1));
-      done.append(replacement.rbegin(), replacement.rend());
+      done += reversed;
       if (done.size() + p > kMaxValueBytes) return false;
     } else {
       done += first;
