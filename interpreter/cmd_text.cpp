@@ -88,11 +88,12 @@ void DeleteRange(std::string& text, int32_t from, int32_t count) {
   text.erase(static_cast<size_t>(from) - 1, static_cast<size_t>(count));
 }
 
-bool ReplaceFromEnd(std::string& text, std::string_view old, std::string_view replacement) {
+bool ReplaceFromEnd(std::string& text, std::string_view old, std::string_view replacement,
+                    size_t maxBytes) {
   const size_t k = old.size();
   if (k == 0) {
     // Every position matches: the new text goes before every byte and at the end.
-    if ((text.size() + 1) > kMaxValueBytes / (replacement.size() + 1)) return false;
+    if ((text.size() + 1) > maxBytes / (replacement.size() + 1)) return false;
     std::string out;
     out.reserve(text.size() + (text.size() + 1) * replacement.size());
     for (char c : text) {
@@ -118,7 +119,7 @@ bool ReplaceFromEnd(std::string& text, std::string_view old, std::string_view re
     if (match) {
       done.resize(done.size() - (k - 1));
       done += reversed;
-      if (done.size() + p > kMaxValueBytes) return false;
+      if (done.size() + p > maxBytes) return false;
     } else {
       done += first;
     }
@@ -151,7 +152,7 @@ bool CmdConcatena(std::string_view argument) {
   std::string value;
   if (!ReadTarget(rest, code) || !ReadOperand(rest, value) || !rest.empty()) return false;
   std::string& variable = Variable(code);
-  if (variable.size() + value.size() > kMaxValueBytes) return false;
+  if (variable.size() + value.size() > State().maxValueBytes) return false;
   variable += value;
   return true;
 }
@@ -185,7 +186,7 @@ bool CmdSubstitui(std::string_view argument) {
   if (!ReadTarget(rest, code) || !ReadOperand(rest, old) || !ReadOperand(rest, replacement))
     return false;
   std::string text = Variable(code);
-  if (!ReplaceFromEnd(text, old, replacement)) return false;
+  if (!ReplaceFromEnd(text, old, replacement, State().maxValueBytes)) return false;
   Variable(code) = std::move(text);
   return true;
 }

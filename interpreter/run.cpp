@@ -136,6 +136,7 @@ RunResult ScriptRunLoop() {
   state.ioStatus = 0;
   if (!state.index.built) BuildIndex();
   while (state.currentLine <= state.lineCount && !state.stopFlag && !state.errorFlag) {
+    if (state.stepBudget >= 0 && state.stepBudget-- == 0) break;
     ExecuteStoredLine(state.currentLine);
     if (!state.stopFlag && !state.errorFlag) ++state.currentLine;
   }
@@ -222,8 +223,12 @@ std::vector<std::string> SplitScriptLines(std::string_view bytes) {
 
 void InterpreterResetForTests() {
   auto filter = state.commandFilter;
+  size_t maxValueBytes = state.maxValueBytes;
+  int64_t stepBudget = state.stepBudget;
   state = InterpreterState{};
   state.commandFilter = filter;
+  state.maxValueBytes = maxValueBytes;
+  state.stepBudget = stepBudget;
   ScriptReset();
 }
 

@@ -106,6 +106,11 @@ struct InterpreterState {
   uint32_t volatileReads = 0;
   // Nesting of one-line commands (the tail of SE, the text of CMD) being executed.
   int oneLineDepth = 0;
+  // The largest value CONCATENA and SUBSTITUI build; beyond it they fail.
+  size_t maxValueBytes = size_t{64} << 20;
+  // Lines a run may still execute before it stops as if by TERMINA; negative: no limit.
+  // Fuzz targets bound their runs with it.
+  int64_t stepBudget = -1;
   // When set, only words it accepts are dispatched; fuzz targets keep commands that touch
   // files, programs or the network away from arbitrary input.
   bool (*commandFilter)(std::string_view upperWord) = nullptr;

@@ -8,10 +8,6 @@
 
 namespace interpreter {
 
-// The largest value the commands that grow a variable (CONCATENA, SUBSTITUI) will build;
-// beyond it they fail instead of exhausting memory.
-constexpr size_t kMaxValueBytes = size_t{64} << 20;
-
 // SOMA: adds n to the number at the end of text ("faixa9" + 1 = "faixa10"). False when
 // that number does not fit in 32 bits.
 bool SumTrailingNumber(std::string& text, int32_t n);
@@ -21,8 +17,9 @@ std::string CopyRange(std::string_view text, int32_t from, int32_t to);
 void DeleteRange(std::string& text, int32_t from, int32_t count);
 // SUBSTITUI: replaces old by replacement scanning from the end towards the start, so
 // that a replacement can join the byte before it into a new match. False when the
-// result would be larger than kMaxValueBytes.
-bool ReplaceFromEnd(std::string& text, std::string_view old, std::string_view replacement);
+// result would be larger than maxBytes.
+bool ReplaceFromEnd(std::string& text, std::string_view old, std::string_view replacement,
+                    size_t maxBytes);
 
 std::string Base64Encode(std::string_view bytes);
 std::string Base64Decode(std::string_view text);

@@ -9,6 +9,8 @@
 namespace interpreter {
 namespace {
 
+constexpr size_t kLimit = size_t{64} << 20;
+
 // SUBSTITUI as written: a position counting down, removing and inserting in place.
 std::string PlainReplace(std::string t, const std::string& old, const std::string& replacement) {
   const int64_t k = static_cast<int64_t>(old.size());
@@ -42,7 +44,7 @@ TEST(TextOpsTest, ReplaceFromEnd) {
   };
   for (const Case& c : cases) {
     std::string text = c.text;
-    ASSERT_TRUE(ReplaceFromEnd(text, c.old, c.replacement)) << c.text;
+    ASSERT_TRUE(ReplaceFromEnd(text, c.old, c.replacement, kLimit)) << c.text;
     EXPECT_EQ(text, c.result) << c.text << " / " << c.old;
   }
 }
@@ -59,7 +61,7 @@ TEST(TextOpsTest, ReplaceFromEndMatchesThePlainAlgorithm) {
     std::string text = make(length(random)), old = make(length(random) % 4),
                 replacement = make(length(random) % 5);
     std::string fast = text;
-    ASSERT_TRUE(ReplaceFromEnd(fast, old, replacement));
+    ASSERT_TRUE(ReplaceFromEnd(fast, old, replacement, kLimit));
     ASSERT_EQ(fast, PlainReplace(text, old, replacement))
         << text << " / " << old << " / " << replacement;
   }
@@ -68,10 +70,10 @@ TEST(TextOpsTest, ReplaceFromEndMatchesThePlainAlgorithm) {
 TEST(TextOpsTest, ReplaceOnAMegabyteIsQuickAndBounded) {
   std::string text(1 << 20, 'a');
   auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(ReplaceFromEnd(text, "", "b"));
+  ASSERT_TRUE(ReplaceFromEnd(text, "", "b", kLimit));
   EXPECT_EQ(text.size(), (size_t{2} << 20) + 1);
   std::string big(1 << 20, 'a');
-  EXPECT_FALSE(ReplaceFromEnd(big, "a", std::string(100, 'x')));  // would pass the limit
+  EXPECT_FALSE(ReplaceFromEnd(big, "a", std::string(100, 'x'), size_t{8} << 20));  // past the limit
   EXPECT_EQ(big.size(), size_t{1} << 20);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
