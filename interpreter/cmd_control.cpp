@@ -214,14 +214,16 @@ bool CmdSenao(std::string_view argument) {
 bool CmdFim(std::string_view argument) {
   if (argument.empty()) return false;
   InterpreterState& state = State();
-  std::string name = base::UpperLatin1(argument);
-  if (name == "ENQUANTO") {
+  auto is = [argument](std::string_view word) {
+    return argument.size() == word.size() && base::StartsWithUpper(argument, word);
+  };
+  if (is("ENQUANTO")) {
     int32_t head = LoopHeadAbove(BlockName::Enquanto, state.currentLine);
     if (head == 0) return false;
     state.currentLine = head - 1;
     return true;
   }
-  if (name == "REPETE") {
+  if (is("REPETE")) {
     int32_t head = LoopHeadAbove(BlockName::Repete, state.currentLine);
     if (head == 0) return false;
     state.currentLine = head;

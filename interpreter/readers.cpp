@@ -1,6 +1,8 @@
 // The argument readers, the integer expression evaluator and the condition evaluator.
 #include "interpreter/readers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "base/bytes.h"
@@ -15,6 +17,8 @@ using base::IsAsciiLetter;
 using base::IsDigit;
 
 unsigned char Byte(std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); }
+
+int LookUpName(std::string_view name);
 
 bool IsNameByte(unsigned char c) { return IsDigit(c) || IsAsciiLetter(c) || c == '_'; }
 
@@ -188,6 +192,28 @@ std::string& Variable(int code) { return State().variables[static_cast<size_t>(c
 
 int NamedVariableCode(std::string_view name) {
   InterpreterState& state = State();
+  // Stored lines keep their text in place for the whole run, so the same mention comes
+  // back at the same address: a small cache by address (checked against the bytes, as
+  // texts built on the fly may reuse an address) skips the upper-casing and the hashing.
+  NameCacheEntry& cached =
+      state.nameCache[(reinterpret_cast<uintptr_t>(name.data()) >> 3) % state.nameCache.size()];
+  if (cached.text == name.data() && cached.size == name.size() &&
+      std::string_view(cached.bytes, cached.size) == name)
+    return cached.code;
+  int code = LookUpName(name);
+  if (code >= 0 && name.size() <= sizeof cached.bytes) {
+    cached.text = name.data();
+    cached.size = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), cached.bytes);
+    cached.code = code;
+  }
+  return code;
+}
+
+namespace {
+
+int LookUpName(std::string_view name) {
+  InterpreterState& state = State();
   // Names are looked up on every mention: short ones are upper-cased on the stack.
   char buffer[64];
   std::string longName;
@@ -212,6 +238,8 @@ int NamedVariableCode(std::string_view name) {
   state.variableCodes.emplace(std::string(upper), code);
   return code;
 }
+
+}  // namespace
 
 bool ReadTarget(std::string_view& rest, int& code) {
   rest = base::TrimView(rest);
@@ -306,6 +334,20 @@ bool EvalExpression(std::string_view& rest, int32_t& value) {
 }
 
 bool ToInteger(std::string_view text, int32_t& value) {
+  // Most values are short plain decimals: up to nine digits, optionally signed, cannot
+  // overflow and need none of the general rules below.
+  if (!text.empty() && text.size() <= 10) {
+    size_t first = text[0] == '-' ? 1 : 0;
+    if (text.size() > first && text.size() - first <= 9) {
+      int32_t magnitude = 0;
+      size_t i = first;
+      for (; i < text.size() && IsDigit(Byte(text, i)); ++i) magnitude = magnitude * 10 + (text[i] - '0');
+      if (i == text.size()) {
+        value = first ? -magnitude : magnitude;
+        return true;
+      }
+    }
+  }
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;

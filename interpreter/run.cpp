@@ -115,6 +115,7 @@ void ScriptReset() {
   state.ioStatus = 0;
   state.variableNames.clear();
   state.variableCodes.clear();
+  state.nameCache = {};
   state.index.built = false;  // verdicts kept by the index assume the names stay entered
   for (Channel& channel : state.channels) channel.kind = ChannelKind::Closed;
   for (std::string& variable : state.variables) variable.clear();

@@ -78,6 +78,14 @@ struct TimeOrigin {
   int weekday = 0;         // 0 = Sunday
 };
 
+// A named-variable mention seen before: where its text lay and its code.
+struct NameCacheEntry {
+  const char* text = nullptr;
+  uint8_t size = 0;
+  char bytes[23] = {};
+  int code = 0;
+};
+
 struct InterpreterState {
   std::vector<std::string> programStore{1};  // index 1..lineCount; [0] unused
   int32_t lineCount = 0;
@@ -94,6 +102,7 @@ struct InterpreterState {
   std::array<std::string, kVariableSlots> variables;
   std::vector<std::string> variableNames;
   std::unordered_map<std::string, int, TextHash, std::equal_to<>> variableCodes;
+  std::array<NameCacheEntry, 256> nameCache;  // emptied with the name table
   std::array<Channel, kChannels> channels;
   std::array<std::unique_ptr<ScriptList>, kMaxLists> lists;
   bool midiOpen = false;
