@@ -211,5 +211,20 @@ TEST(FamiliesTest, InPlaceEncodingsNeedAVariable) {
   EXPECT_EQ(run.rows[0], "YWI=");
 }
 
+// Name look-ups are cached by where the text lies; a text built later at the same place
+// must still be read for what it says.
+TEST(FamiliesTest, NameLookUpsFollowTheText) {
+  testing_support::ResetAll();
+  std::string buffer = "alfa";
+  int first = NamedVariableCode(buffer);
+  buffer = "beta";
+  int second = NamedVariableCode(buffer);
+  EXPECT_NE(first, second);
+  buffer = "ALFA";
+  EXPECT_EQ(NamedVariableCode(buffer), first);
+  buffer = "beta";
+  EXPECT_EQ(NamedVariableCode(buffer), second);
+}
+
 }  // namespace
 }  // namespace interpreter

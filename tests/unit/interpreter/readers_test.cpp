@@ -205,6 +205,8 @@ TEST_F(ReadersTest, ToInteger) {
       {"2147483648", false, 0},  {"", false, 0},            {"12 ", false, 0},
       {"1a", false, 0},          {"-", false, 0},           {"$", false, 0},
       {"99999999999999999999", false, 0},
+      {"999999999", true, 999999999}, {"-999999999", true, -999999999},
+      {"1234567890", true, 1234567890}, {"-0", true, 0}, {"007", true, 7}, {"-1-", false, 0},
   };
   for (const Case& c : cases) {
     int32_t value = 0;
