@@ -57,10 +57,15 @@ bool IsBlockSe(ProgramIndex& index, int32_t n) {
 bool RunOneLine(std::string_view line) {
   InterpreterState& state = State();
   if (state.oneLineDepth >= kMaxOneLineDepth) return false;
-  ++state.oneLineDepth;
-  bool ok = ScriptExecuteLine(line, true);
-  --state.oneLineDepth;
-  return ok;
+  // Counted down again however the line ends, a closed window included.
+  struct Nesting {
+    int& depth;
+    explicit Nesting(int& d) : depth(d) { ++depth; }
+    ~Nesting() { --depth; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+  } nesting(state.oneLineDepth);
+  return ScriptExecuteLine(line, true);
 }
 
 // The label name of DESVIA and CHAMA: "@name" written out, or an operand holding it.
