@@ -49,6 +49,7 @@ bool IsBlockSe(ProgramIndex& index, int32_t n) {
   bool block = EvalCondition(rest, truth) && rest.empty();
   if (state.volatileReads == before) {
     candidate.verdict = block ? SeVerdict::Block : SeVerdict::NotBlock;
+    index.seUnsettled[static_cast<size_t>(n)] = n + 1;
     if (!block) index.seVisit[static_cast<size_t>(n)] = n + 1;
   }
   return block;
@@ -114,6 +115,7 @@ void BuildBlockIndex(ProgramIndex& index, const std::vector<std::string>& store,
   index.seVisit.resize(size);
   for (size_t n = 0; n < size; ++n) index.seVisit[n] = static_cast<int32_t>(n) + 1;
   index.seVisit[size - 1] = none;
+  index.seUnsettled = index.seVisit;
 
   // Forward tables, from the last line up: entry n is the answer for a search after n.
   for (int32_t n = lineCount; n >= 1; --n) {
@@ -128,6 +130,7 @@ void BuildBlockIndex(ProgramIndex& index, const std::vector<std::string>& store,
       index.seSlot[at] = static_cast<int32_t>(index.seCandidates.size());
       index.seCandidates.push_back(SeCandidate{normalised.substr(3), SeVerdict::Unknown});
       index.seVisit[at] = n;
+      index.seUnsettled[at] = n;
     }
   }
   // Backward tables, from the first line down: entry n is the answer for a search before n.
@@ -153,12 +156,14 @@ void SkipFalseBlock() {
   }
   int32_t stop = index.nextSkipStop[static_cast<size_t>(start)];
   // The skip stops at `stop` whatever lies between; it lands there only when no block SE
-  // opened in between (the depth is then back to where it started).
+  // opened in between (the depth is then back to where it started). Every SE line in
+  // between is read as the scan would read it, except those whose verdict is settled.
   bool innerBlock = false;
-  for (int32_t n = NextSeVisit(index.seVisit, start + 1); n < stop;
-       n = NextSeVisit(index.seVisit, n + 1)) {
-    if (IsBlockSe(index, n)) innerBlock = true;
-  }
+  int32_t n = NextSeVisit(index.seVisit, start + 1);
+  for (; n < stop && !innerBlock; n = NextSeVisit(index.seVisit, n + 1))
+    innerBlock = IsBlockSe(index, n);
+  for (n = NextSeVisit(index.seUnsettled, n); n < stop; n = NextSeVisit(index.seUnsettled, n + 1))
+    IsBlockSe(index, n);
   if (stop > lineCount)
     state.currentLine = lineCount + 1;
   else if (!innerBlock)

@@ -61,8 +61,11 @@ struct ProgramIndex {
   std::vector<SeCandidate> seCandidates;
   // seVisit[n] leads (with path compression) to the first line at or after n that the
   // skip must still look at: an SE line whose verdict is not known for good, or a block
-  // SE. Lines known not to be block SEs are stepped over.
+  // SE. Lines known not to be block SEs are stepped over. seUnsettled leads likewise to
+  // the first SE line whose verdict is not known for good: once the skip has met a block
+  // SE, only those still need reading.
   std::vector<int32_t> seVisit;
+  std::vector<int32_t> seUnsettled;
 };
 
 // A byte-string hash that also accepts string views, so lookups need no copy.

@@ -159,13 +159,18 @@ TEST(ControlIndexTest, AnswersMatchLineByLineScans) {
 // The skip enters the names its conditions mention, as the line-by-line scan does.
 TEST(ControlIndexTest, SkipEntersNamesLikeTheScan) {
   testing_support::ResetAll();
-  const char* lines[] = {"SE $a = 1", "SE $novo = 2 ESCREVE \"x\"", "FIM SE"};
+  const char* lines[] = {"SE $a = 1", "SE $novo = 2 ESCREVE \"x\"", "FIM SE", "SE 1 = 2",
+                         "SE 1 = 1",  "SE $outro = 1 ESCREVE 1",    "FIM SE"};
   int32_t n = 0;
   for (const char* line : lines) ScriptAddLine(line, ++n);
   ScriptEnsureIndex();
   EXPECT_EQ(IndexSkipFalseBlock(1), 3);
   ASSERT_EQ(State().variableNames.size(), 1u);
   EXPECT_EQ(State().variableNames[0], "NOVO");
+  // After a block SE the verdicts no longer matter, but the lines are still read.
+  EXPECT_EQ(IndexSkipFalseBlock(4), 4);
+  ASSERT_EQ(State().variableNames.size(), 2u);
+  EXPECT_EQ(State().variableNames[1], "OUTRO");
 }
 
 // A long program costs the same per search wherever the search starts.
@@ -183,6 +188,21 @@ TEST(ControlIndexTest, SearchesInLongProgramsAreImmediate) {
     ASSERT_EQ(LoopHeadAbove(BlockName::Repete, lines), 0);
   }
   // A scan of the 500000 lines per search would take minutes here.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// A false SE above a deep nest of block SEs: once their verdicts are known, the skip
+// does not read them again.
+TEST(ControlIndexTest, DeepNestsAreSkippedAtOnce) {
+  testing_support::ResetAll();
+  const int32_t lines = 300000;
+  ScriptAddLine("SE 1 = 2", 1);
+  for (int32_t n = 2; n < lines; ++n) ScriptAddLine(n % 3 ? "SE 1 = 1" : "SE $a = 1 ESCREVE 1", n);
+  ScriptAddLine("FIM SE", lines);
+  ScriptEnsureIndex();
+  EXPECT_EQ(IndexSkipFalseBlock(1), 1);
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(IndexSkipFalseBlock(1), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
