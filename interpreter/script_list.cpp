@@ -24,7 +24,7 @@ ScriptList* FindScriptList(std::string_view name) {
 }
 
 bool ScriptListContainsKey(const ScriptList& list, std::string_view key) {
-  return list.keyCounts.find(std::string(key)) != list.keyCounts.end();
+  return list.keyCounts.find(key) != list.keyCounts.end();
 }
 
 }  // namespace interpreter

@@ -68,13 +68,7 @@ struct ProgramIndex {
   std::vector<int32_t> seUnsettled;
 };
 
-// A byte-string hash that also accepts string views, so lookups need no copy.
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const noexcept {
-    return std::hash<std::string_view>{}(text);
-  }
-};
+
 
 struct TimeOrigin {
   int32_t hundredths = 0;  // since midnight
