@@ -80,6 +80,42 @@ bool ReadLabelName(std::string_view argument, std::string& name) {
   return ReadOperand(rest, name) && rest.empty();
 }
 
+bool EqualsUpper(std::string_view text, std::string_view upperWord) {
+  return text.size() == upperWord.size() && base::StartsWithUpper(text, upperWord);
+}
+
+// What a line is to the block searches, decided without building its normalised form:
+// the normalised line is "FIM SE" when the trimmed line is FIM, spaces and SE, and so on.
+enum LineMark : uint8_t {
+  kFimSe = 1,
+  kFimEnquanto = 2,
+  kFimRepete = 4,
+  kSenao = 8,
+  kSeLine = 16,        // normalised, it begins with "SE "
+  kEnquantoHead = 32,  // its first word is ENQUANTO
+  kRepeteHead = 64,    // its first word is REPETE
+};
+
+uint8_t MarksOf(std::string_view raw) {
+  std::string_view trimmed = base::TrimView(raw);
+  size_t space = trimmed.find(' ');
+  if (space == std::string_view::npos)
+    return EqualsUpper(trimmed, "SENAO") || EqualsUpper(trimmed, "SEN\xC3O") ? kSenao : 0;
+  std::string_view word = trimmed.substr(0, space);
+  std::string_view rest = trimmed.substr(space);
+  while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+  uint8_t marks = 0;
+  if (EqualsUpper(word, "SE")) marks |= kSeLine;
+  if (EqualsUpper(word, "ENQUANTO")) marks |= kEnquantoHead;
+  if (EqualsUpper(word, "REPETE")) marks |= kRepeteHead;
+  if (EqualsUpper(word, "FIM")) {
+    if (EqualsUpper(rest, "SE")) marks |= kFimSe;
+    if (EqualsUpper(rest, "ENQUANTO")) marks |= kFimEnquanto;
+    if (EqualsUpper(rest, "REPETE")) marks |= kFimRepete;
+  }
+  return marks;
+}
+
 }  // namespace
 
 std::string NormalisedLine(std::string_view line) {
@@ -91,13 +127,6 @@ std::string NormalisedLine(std::string_view line) {
     out += static_cast<char>(base::UpperByte(static_cast<unsigned char>(trimmed[i])));
   }
   return out;
-}
-
-std::string FirstWord(std::string_view line) {
-  std::string_view trimmed = base::TrimView(line);
-  size_t space = trimmed.find(' ');
-  if (space == std::string_view::npos) return std::string();
-  return base::UpperLatin1(trimmed.substr(0, space));
 }
 
 void BuildBlockIndex(ProgramIndex& index, const std::vector<std::string>& store,
@@ -120,27 +149,25 @@ void BuildBlockIndex(ProgramIndex& index, const std::vector<std::string>& store,
   // Forward tables, from the last line up: entry n is the answer for a search after n.
   for (int32_t n = lineCount; n >= 1; --n) {
     const size_t at = static_cast<size_t>(n);
-    std::string normalised = NormalisedLine(store[at]);
-    index.nextFimSe[at - 1] = normalised == "FIM SE" ? n : index.nextFimSe[at];
-    index.nextFimEnquanto[at - 1] = normalised == "FIM ENQUANTO" ? n : index.nextFimEnquanto[at];
-    index.nextFimRepete[at - 1] = normalised == "FIM REPETE" ? n : index.nextFimRepete[at];
-    bool stop = normalised == "FIM SE" || normalised == "SENAO" || normalised == "SEN\xC3O";
-    index.nextSkipStop[at - 1] = stop ? n : index.nextSkipStop[at];
-    if (normalised.starts_with("SE ")) {
+    const uint8_t marks = MarksOf(store[at]);
+    index.nextFimSe[at - 1] = marks & kFimSe ? n : index.nextFimSe[at];
+    index.nextFimEnquanto[at - 1] = marks & kFimEnquanto ? n : index.nextFimEnquanto[at];
+    index.nextFimRepete[at - 1] = marks & kFimRepete ? n : index.nextFimRepete[at];
+    index.nextSkipStop[at - 1] = marks & (kFimSe | kSenao) ? n : index.nextSkipStop[at];
+    if (marks & kSeLine) {
       index.seSlot[at] = static_cast<int32_t>(index.seCandidates.size());
-      index.seCandidates.push_back(SeCandidate{normalised.substr(3), SeVerdict::Unknown});
+      index.seCandidates.push_back(
+          SeCandidate{NormalisedLine(store[at]).substr(3), SeVerdict::Unknown});
       index.seVisit[at] = n;
       index.seUnsettled[at] = n;
     }
   }
   // Backward tables, from the first line down: entry n is the answer for a search before n.
-  for (int32_t n = 1; n <= lineCount + 1; ++n) {
+  for (int32_t n = 2; n <= lineCount + 1; ++n) {
     const size_t at = static_cast<size_t>(n);
-    std::string word = FirstWord(store[at - 1]);
-    bool previousExists = n > 1;
-    index.prevEnquanto[at] =
-        previousExists && word == "ENQUANTO" ? n - 1 : index.prevEnquanto[at - 1];
-    index.prevRepete[at] = previousExists && word == "REPETE" ? n - 1 : index.prevRepete[at - 1];
+    const uint8_t marks = MarksOf(store[at - 1]);
+    index.prevEnquanto[at] = marks & kEnquantoHead ? n - 1 : index.prevEnquanto[at - 1];
+    index.prevRepete[at] = marks & kRepeteHead ? n - 1 : index.prevRepete[at - 1];
   }
 }
 

@@ -15,8 +15,6 @@ enum class RepeatMode : uint8_t { First, Continue };
 
 // A line trimmed, upper-cased, with every run of spaces reduced to one.
 std::string NormalisedLine(std::string_view line);
-// The trimmed, upper-cased line up to its first space; empty when it has no space.
-std::string FirstWord(std::string_view line);
 
 // Fills the block-search tables of the index from lines 1..lineCount of the store.
 void BuildBlockIndex(ProgramIndex& index, const std::vector<std::string>& store, int32_t lineCount);
