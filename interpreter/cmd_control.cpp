@@ -216,15 +216,26 @@ int32_t LoopHeadAbove(BlockName name, int32_t line) {
 }
 
 bool RepeatStep(RepeatMode mode, std::string_view argument) {
-  std::string_view rest = argument;
   int code;
-  if (!ReadTarget(rest, code) || rest.empty()) return false;
-  std::string& variable = Variable(code);
   int32_t start = 0;
-  if (mode == RepeatMode::Continue && !ToInteger(variable, start)) return false;
-  std::string countText;
   int32_t count;
-  if (!ReadOperand(rest, countText) || !ToInteger(countText, count)) return false;
+  switch (ReadKnownTargetAndInteger(argument, code, count)) {
+    case PlainRead::Hit:
+      if (mode == RepeatMode::Continue && !ToInteger(Variable(code), start)) return false;
+      break;
+    case PlainRead::NotInteger:
+      return false;  // the names are entered already: which check fails first is unseen
+    case PlainRead::Miss: {
+      std::string_view rest = argument;
+      if (!ReadTarget(rest, code) || rest.empty()) return false;
+      if (mode == RepeatMode::Continue && !ToInteger(Variable(code), start)) return false;
+      std::string countText;
+      if (!ReadOperand(rest, countText) || !ToInteger(countText, count)) return false;
+      RememberTargetAndInteger(argument);
+      break;
+    }
+  }
+  std::string& variable = Variable(code);
   // Counted in 64 bits: a counter at the largest integer ends the loop instead of
   // wrapping round to a negative number and running for ever.
   int64_t next = static_cast<int64_t>(start) + 1;

@@ -129,10 +129,19 @@ bool ReplaceFromEnd(std::string& text, std::string_view old, std::string_view re
 }
 
 bool CmdSoma(std::string_view argument) {
-  std::string_view rest = argument;
   int code;
   int32_t n;
+  switch (ReadKnownTargetAndInteger(argument, code, n)) {
+    case PlainRead::Hit:
+      return SumTrailingNumber(Variable(code), n);
+    case PlainRead::NotInteger:
+      return false;
+    case PlainRead::Miss:
+      break;
+  }
+  std::string_view rest = argument;
   if (!ReadTarget(rest, code) || rest.empty() || !ReadInteger(rest, n)) return false;
+  RememberTargetAndInteger(argument);
   return SumTrailingNumber(Variable(code), n);
 }
 

@@ -304,6 +304,66 @@ bool ReadOperand(std::string_view& rest, std::string& value) {
   return true;
 }
 
+namespace {
+
+// The stored line whose argument `argument` is, when it is the line being run.
+CutLine* StoredLineOf(std::string_view argument) {
+  InterpreterState& state = State();
+  if (!state.index.built || state.currentLine < 1 || state.currentLine > state.lineCount)
+    return nullptr;
+  CutLine& cut = state.index.lines[static_cast<size_t>(state.currentLine)];
+  if (cut.argument.data() != argument.data() || cut.argument.size() != argument.size())
+    return nullptr;
+  return &cut;
+}
+
+}  // namespace
+
+PlainRead ReadKnownTargetAndInteger(std::string_view argument, int& code, int32_t& value) {
+  const CutLine* cut = StoredLineOf(argument);
+  if (cut == nullptr) return PlainRead::Miss;
+  switch (cut->plainForm) {
+    case PlainForm::Literal:
+      code = cut->plainTarget;
+      value = cut->plainOperand;
+      return PlainRead::Hit;
+    case PlainForm::Variable:
+      code = cut->plainTarget;
+      return ToInteger(Variable(cut->plainOperand), value) ? PlainRead::Hit
+                                                            : PlainRead::NotInteger;
+    default:
+      return PlainRead::Miss;
+  }
+}
+
+void RememberTargetAndInteger(std::string_view argument) {
+  CutLine* cut = StoredLineOf(argument);
+  if (cut == nullptr || cut->plainForm != PlainForm::Unknown) return;
+  cut->plainForm = PlainForm::Other;
+  // The names were entered by the reading that succeeded, so this one changes nothing.
+  std::string_view rest = argument;
+  int target;
+  if (!ReadTarget(rest, target) || rest.empty()) return;
+  unsigned char c = Byte(rest, 0);
+  cut->plainTarget = static_cast<int16_t>(target);
+  if (c == '-' || IsDigit(c)) {
+    size_t end = 1;
+    while (end < rest.size() && IsDigit(Byte(rest, end))) ++end;
+    int32_t literal;
+    if (!ToInteger(rest.substr(0, end), literal)) return;
+    cut->plainOperand = literal;
+    cut->plainForm = PlainForm::Literal;
+  } else if (IsAsciiLetter(c)) {
+    cut->plainOperand = base::UpperByte(c);
+    cut->plainForm = PlainForm::Variable;
+  } else if (c == '$') {
+    int operand;
+    if (!ReadNamedVariable(rest, operand)) return;
+    cut->plainOperand = operand;
+    cut->plainForm = PlainForm::Variable;
+  }
+}
+
 bool ReadChannel(std::string_view& rest, int& channel) {
   rest = base::TrimView(rest);
   if (rest.size() < 2 || rest[0] != '#' || !IsDigit(Byte(rest, 1))) return false;

@@ -27,11 +27,18 @@ using Handler = bool (*)(std::string_view argument);
 enum class LineKind : uint8_t { Blank, Comment, Label, Command };
 
 // A stored line cut once into its command word and argument, for the run loop.
+// How a line's argument reads as a target variable and an integer operand, once a
+// command (SOMA, REPETE) has read it that way successfully.
+enum class PlainForm : uint8_t { Unknown, Literal, Variable, Other };
+
 struct CutLine {
   LineKind kind = LineKind::Blank;
   std::string word;           // upper-cased command word
   std::string argument;       // trimmed argument text
   Handler handler = nullptr;  // nullptr: not in the command table
+  PlainForm plainForm = PlainForm::Unknown;
+  int16_t plainTarget = 0;    // the target's code
+  int32_t plainOperand = 0;   // the literal's value, or the operand variable's code
 };
 
 // What the false-block skip knows about a line that begins with "SE ": whether its

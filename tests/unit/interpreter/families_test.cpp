@@ -76,6 +76,31 @@ TEST(FamiliesTest, HostileControlFlowEndsCleanly) {
   EXPECT_EQ(run.rows[0], "2147483648");
 }
 
+// SOMA and REPETE keep the parse of their line after the first reading; the values of
+// the variables they name are still read every time.
+TEST(FamiliesTest, RememberedArgumentsReadValuesAfresh) {
+  struct Case {
+    std::vector<std::string> lines;
+    Outcome outcome;
+    const char* firstRow;
+  };
+  const Case cases[] = {
+      {{"SEJA $n = 1", "REPETE i 3", "SOMA $s $n", "SOMA $n 1", "FIM REPETE", "ESCREVE $s"},
+       {0, 7},
+       "6"},
+      {{"SEJA $c = 2", "REPETE i $c", "SE i = 2 SEJA $c = \"x\"", "FIM REPETE"}, {1, 2}, ""},
+      {{"SEJA $d = 1", "REPETE i 3", "SOMA $s $d", "SEJA $d = \"y\"", "FIM REPETE"}, {1, 3}, ""},
+      {{"REPETE i 3", "SE i = 2 SEJA i = \"z\"", "FIM REPETE"}, {1, 1}, ""},
+      {{"REPETE $k 2", "SOMA $t 5", "FIM REPETE", "ESCREVE $t $k"}, {0, 5}, "103"},
+  };
+  for (const Case& c : cases) {
+    auto run = RunLines(c.lines);
+    EXPECT_EQ(run.code, c.outcome.code) << c.lines[1];
+    EXPECT_EQ(run.line, c.outcome.line) << c.lines[1];
+    EXPECT_EQ(run.rows[0], c.firstRow) << c.lines[1];
+  }
+}
+
 TEST(FamiliesTest, TerminaAndChamaBookkeeping) {
   auto run = RunLines({"CHAMA @s", "ESCREVE \"de volta\"", "TERMINA", "@s", "CHAMA @t", "RETORNA",
                        "@t", "RETORNA"});
