@@ -117,7 +117,7 @@ void ScriptReset() {
   state.variableCodes.clear();
   state.nameCache = {};
   state.index.built = false;  // verdicts kept by the index assume the names stay entered
-  for (Channel& channel : state.channels) channel.kind = ChannelKind::Closed;
+  ChannelsReset();
   for (std::string& variable : state.variables) variable.clear();
   for (auto& list : state.lists) list.reset();
   screen::PauseMs(1);

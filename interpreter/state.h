@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interpreter/channel.h"
+#include "interpreter/file_search.h"
 #include "interpreter/script_list.h"
 
 namespace interpreter {
@@ -26,11 +27,11 @@ using Handler = bool (*)(std::string_view argument);
 
 enum class LineKind : uint8_t { Blank, Comment, Label, Command };
 
-// A stored line cut once into its command word and argument, for the run loop.
 // How a line's argument reads as a target variable and an integer operand, once a
 // command (SOMA, REPETE) has read it that way successfully.
 enum class PlainForm : uint8_t { Unknown, Literal, Variable, Other };
 
+// A stored line cut once into its command word and argument, for the run loop.
 struct CutLine {
   LineKind kind = LineKind::Blank;
   std::string word;           // upper-cased command word
@@ -75,8 +76,6 @@ struct ProgramIndex {
   std::vector<int32_t> seUnsettled;
 };
 
-
-
 struct TimeOrigin {
   int32_t hundredths = 0;  // since midnight
   int weekday = 0;         // 0 = Sunday
@@ -108,6 +107,7 @@ struct InterpreterState {
   std::unordered_map<std::string, int, TextHash, std::equal_to<>> variableCodes;
   std::array<NameCacheEntry, 256> nameCache;  // emptied with the name table
   std::array<Channel, kChannels> channels;
+  DirectorySearch search;
   std::array<std::unique_ptr<ScriptList>, kMaxLists> lists;
   bool midiOpen = false;
   std::vector<std::string> params;
