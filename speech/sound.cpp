@@ -15,8 +15,9 @@
 namespace speech {
 namespace {
 
-// Step of the waits for sound: short, so that the next sound follows at once.
-constexpr uint16_t kWaitStepMs = 2;
+// Step of the waits for sound: a key or the end of the sound is noticed at the end of a
+// step at the latest.
+constexpr uint16_t kWaitStepMs = 1;
 // SynthOpen waits for a freshly opened synthesizer to settle, but not for ever.
 constexpr uint16_t kOpenSettleStepMs = 50;
 constexpr int kOpenSettleSteps = 600;

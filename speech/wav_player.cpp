@@ -25,9 +25,10 @@ constexpr int kBufferCount = 16;
 constexpr size_t kBufferBytes = 8192;
 // The shortest buffer handed to the device; shorter pieces are padded with silence.
 constexpr size_t kMinimumBuffer = 256;
-// Step of the player's own waits for the device: short, because the end of one sound
-// is when the next may start.
-constexpr uint16_t kWaitStepMs = 2;
+// Step of the player's waits for the device.  A pause is a plain sleep, so a key that
+// comes during it is only seen when it ends: the step bounds how late a key stops the
+// sound, and how late the next sound follows the end of one.
+constexpr uint16_t kWaitStepMs = 1;
 // Formats the player accepts: PCM of 8 or 16 bits, mono or stereo.
 constexpr int32_t kMinimumRate = 1000;
 constexpr int32_t kMaximumRate = 384000;
@@ -401,7 +402,7 @@ int32_t WavPlayPcm(const uint8_t* data, size_t length, int32_t rate, int32_t cha
         WavStop();
         return 0;
       }
-      screen::PauseMs(10);
+      screen::PauseMs(kWaitStepMs);
     }
     if (KeyWaiting()) {
       WavStop();

@@ -118,6 +118,14 @@ constexpr unsigned char LowerAscii(unsigned char c) {
 // Opens a file named by a script's text (through the host path conversion) for reading.
 File OpenRead(std::string_view text);
 
+// The loaders behind DiphoneLoadRules and DiphoneLoadExceptions, reading an open file.
+// LoadRules adds to the buckets as they are.
+void LoadRules(std::FILE* file);
+void LoadExceptions(std::FILE* file);
+
+// The records of an index file's contents; a remainder shorter than a record is ignored.
+void ParseIndex(const uint8_t* content, size_t size, std::vector<IndexRecord>& index);
+
 // Hands out a text file's lines without their line ends (LF, CR LF or CR), each cut to
 // kLineMax bytes; the rest of a long line is dropped.
 class LineReader {

@@ -18,8 +18,10 @@ namespace {
 
 constexpr size_t kRecordSize = 15;
 constexpr size_t kNameMax = 8;
-constexpr size_t kLettersSettingMax = 79;
-constexpr size_t kFolderMax = 143;
+// Folder settings are kept whole up to the ini value limit: a longer cut would silently
+// point a deep installation at a folder that does not exist.
+constexpr size_t kLettersSettingMax = 255;
+constexpr size_t kFolderMax = 255;
 
 bool IsFolder(const std::string& text) {
   std::error_code error;
@@ -31,13 +33,11 @@ std::string WithSeparator(std::string folder) {
   return folder;
 }
 
-// A folder setting of [TRADUTOR] as the file itself holds it, cut to its length. The
-// "@/" and "@@/" markers of the file are still resolved, so that the installed default
-// file, which names its folders that way, works.
+// A folder setting of [TRADUTOR] as the file itself holds it: no fallback to the
+// installation's copy and no folder substitutions.
 std::string FolderSetting(std::string_view key, size_t maxLength) {
   std::string value = screen::ConfigReadRaw("TRADUTOR", key);
-  if (value.size() > maxLength) return value.substr(0, maxLength);
-  if (value.find('@') != std::string::npos) return screen::ConfigRead("TRADUTOR", key);
+  if (value.size() > maxLength) value.resize(maxLength);
   return value;
 }
 
@@ -55,10 +55,17 @@ bool ReadIndex(const std::string& text, std::vector<IndexRecord>& index) {
   for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
     content.insert(content.end(), chunk, chunk + got);
 
+  ParseIndex(content.data(), content.size(), index);
+  return true;
+}
+
+}  // namespace
+
+void ParseIndex(const uint8_t* content, size_t size, std::vector<IndexRecord>& index) {
   index.clear();
-  index.reserve(content.size() / kRecordSize);
-  for (size_t at = 0; at + kRecordSize <= content.size(); at += kRecordSize) {
-    const uint8_t* record = &content[at];
+  index.reserve(size / kRecordSize);
+  for (size_t at = 0; at + kRecordSize <= size; at += kRecordSize) {
+    const uint8_t* record = content + at;
     IndexRecord entry;
     size_t nameLength = record[0] < kNameMax ? record[0] : kNameMax;
     entry.name.assign(reinterpret_cast<const char*>(record + 1), nameLength);
@@ -66,10 +73,8 @@ bool ReadIndex(const std::string& text, std::vector<IndexRecord>& index) {
     entry.offset = Le(record + 11, 4);
     index.push_back(std::move(entry));
   }
-  return true;
 }
 
-}  // namespace
 }  // namespace internal
 
 using namespace internal;
@@ -101,8 +106,10 @@ int DiphoneOpenFolders(std::string_view lettersFolder, std::string_view diphoneF
 int DiphoneOpen() {
   std::string letters = FolderSetting("dirLetras", kLettersSettingMax);
   std::string diphones = FolderSetting("DIRDIFONES", kFolderMax);
-  // The default of the program's first home, c:\sorbal\som\difones, is the installed
-  // data folder here.
+  // Without settings the installed data folders are used, so that a personal
+  // configuration file that leaves these keys out still finds the voice.
+  if (letters.empty())
+    letters = host::fs::FromHostPath(host::system::InstallDataFolder()) + "/letras";
   if (diphones.empty())
     diphones = host::fs::FromHostPath(host::system::InstallDataFolder()) + "/difones";
   return DiphoneOpenFolders(letters, diphones);

@@ -1,5 +1,6 @@
 // Loading the letter-to-sound rules ("regras.rgr") and the exception words ("portug.exc").
 #include <algorithm>
+#include <filesystem>
 
 #include "engines/diphone/diphone_state.h"
 #include "host/fs/path.h"
@@ -8,7 +9,11 @@ namespace diphone {
 namespace internal {
 
 File OpenRead(std::string_view text) {
-  return File(std::fopen(host::fs::ToHostPath(text).c_str(), "rb"));
+  std::string path = host::fs::ToHostPath(text);
+  // A folder opens for reading here but gives no bytes: it is no file.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return nullptr;
+  return File(std::fopen(path.c_str(), "rb"));
 }
 
 bool LineReader::Next(std::string& line) {
@@ -50,18 +55,10 @@ bool ParseRule(const std::string& line, Rule& rule) {
 }
 
 }  // namespace
-}  // namespace internal
 
-using namespace internal;
-
-bool DiphoneLoadRules(std::string_view path) {
+void LoadRules(std::FILE* file) {
   DiphoneState& state = State();
-  for (std::vector<Rule>& bucket : state.buckets) bucket.clear();
-  state.exceptions.clear();
-
-  File file = OpenRead(path);
-  if (!file) return false;
-  LineReader reader(file.get());
+  LineReader reader(file);
   std::string line;
   while (reader.Next(line)) {
     if (!line.empty() && line[0] == ';') continue;
@@ -70,14 +67,11 @@ bool DiphoneLoadRules(std::string_view path) {
     state.buckets[static_cast<unsigned char>(rule.target[0]) - kBucketFirst].push_back(
         std::move(rule));
   }
-  return true;
 }
 
-bool DiphoneLoadExceptions(std::string_view path) {
+void LoadExceptions(std::FILE* file) {
   DiphoneState& state = State();
-  File file = OpenRead(path);
-  if (!file) return false;
-  LineReader reader(file.get());
+  LineReader reader(file);
   std::string line;
   while (state.exceptions.size() < kExceptionMax && reader.Next(line)) {
     if (line.empty()) continue;
@@ -89,6 +83,26 @@ bool DiphoneLoadExceptions(std::string_view path) {
   }
   std::sort(state.exceptions.begin(), state.exceptions.end(),
             [](const palavra_alias& a, const palavra_alias& b) { return a.word < b.word; });
+}
+
+}  // namespace internal
+
+using namespace internal;
+
+bool DiphoneLoadRules(std::string_view path) {
+  DiphoneState& state = State();
+  for (std::vector<Rule>& bucket : state.buckets) bucket.clear();
+  state.exceptions.clear();
+  File file = OpenRead(path);
+  if (!file) return false;
+  LoadRules(file.get());
+  return true;
+}
+
+bool DiphoneLoadExceptions(std::string_view path) {
+  File file = OpenRead(path);
+  if (!file) return false;
+  LoadExceptions(file.get());
   return true;
 }
 

@@ -1,7 +1,6 @@
 // From phonetic string to sound: tokens, segments, units with their fallbacks, pauses
 // and recordings, assembled into WAV images of at most 64000 bytes.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -75,6 +74,7 @@ void MakeRoom(size_t k) {
 void Append(const uint8_t* bytes, size_t count) {
   DiphoneState& state = State();
   count = std::min(count, kImageSize - state.imageLength);
+  if (count == 0) return;
   std::memcpy(state.image.data() + state.imageLength, bytes, count);
   state.imageLength += count;
 }
@@ -119,8 +119,8 @@ void AppendRead(std::vector<uint8_t>& buffer, size_t got) {
 bool NameEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
+    if (LowerAscii(static_cast<unsigned char>(a[i])) !=
+        LowerAscii(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -195,29 +195,27 @@ bool PlayIndexed(const std::string& upper, int mode, double factor) {
 void PlayUnit(std::string name, int mode, double factor, int depth) {
   if (name.size() > kNameMax) name.resize(kNameMax);
   if (depth > kDepthMax || name.empty()) return;
-  bool found;
-  if (name[0] == '_') {
-    found = PlayRecording(name);
-  } else {
-    for (char& c : name) c = static_cast<char>(UpperAscii(static_cast<unsigned char>(c)));
-    found = PlayIndexed(name, mode, factor);
-  }
+  // The index is searched in upper case, but the fallbacks read the name as written:
+  // a final "w" or "y" counts as a vowel there, a final "W" or "Y" does not.
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(UpperAscii(static_cast<unsigned char>(c)));
+  bool found = name[0] == '_' ? PlayRecording(name) : PlayIndexed(upper, mode, factor);
   if (found) return;
   if (name.size() <= 2) {
-    Noise(name);
+    Noise(upper);
     return;
   }
   unsigned char last = static_cast<unsigned char>(name.back());
   if (IsUnitVowel(last)) {
-    Note(name, DiphoneUnitResult::Fallback, 0);
+    Note(upper, DiphoneUnitResult::Fallback, 0);
     PlayUnit(name.substr(0, name.size() - 1), mode, 0.9 * factor, depth + 1);
     PlayUnit(std::string("$") + static_cast<char>(last), mode, factor, depth + 1);
   } else if (EndsWith(name, "CIRC") && name.size() > 6) {
-    Note(name, DiphoneUnitResult::Fallback, 0);
+    Note(upper, DiphoneUnitResult::Fallback, 0);
     PlayUnit(name.substr(0, name.size() - 5), mode, 0.9 * factor, depth + 1);
     PlayUnit("$" + name.substr(name.size() - 5), mode, factor, depth + 1);
   } else if (EndsWith(name, "TIL")) {
-    Note(name, DiphoneUnitResult::Fallback, 0);
+    Note(upper, DiphoneUnitResult::Fallback, 0);
     std::string stem = name.substr(0, name.size() - 3);
     unsigned char before = stem.empty() ? 0 : UpperAscii(static_cast<unsigned char>(stem.back()));
     if (before == 'I' || before == 'U')
@@ -226,7 +224,7 @@ void PlayUnit(std::string name, int mode, double factor, int depth) {
       PlayUnit(stem + "CIRC", 2, 0.9 * factor, depth + 1);
     PlayUnit("$nn", 1, 0.9, depth + 1);
   } else {
-    Note(name, DiphoneUnitResult::Silent, 0);
+    Note(upper, DiphoneUnitResult::Silent, 0);
   }
 }
 

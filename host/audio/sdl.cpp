@@ -88,7 +88,7 @@ Uint16 DeviceFrames(uint32_t rate) {
   return frames;
 }
 
-// Queued bytes that stop moving for this long mean a device that no longer plays.
+// A queue that stops draining for this long means a device that no longer plays.
 constexpr uint64_t kStallMs = 2000;
 
 class SdlWaveOut final : public WaveOut {
@@ -140,7 +140,7 @@ class SdlWaveOut final : public WaveOut {
     latencyMs_ = have.freq > 0 ? 2u * have.samples * 1000u / static_cast<uint32_t>(have.freq) : 0;
     device_ = std::move(opened);
     written_ = 0;
-    lastQueued_ = 0;
+    lastConsumed_ = 0;
     lastMoveMs_ = NowMs();
     SDL_PauseAudioDevice(device_->id(), 0);
     return true;
@@ -157,7 +157,8 @@ class SdlWaveOut final : public WaveOut {
     if (!device_ || size > 0x7FFFFFFF) return false;
     if (SDL_GetAudioDeviceStatus(device_->id()) == SDL_AUDIO_STOPPED) return false;
     if (SDL_QueueAudio(device_->id(), data, static_cast<Uint32>(size)) != 0) return false;
-    if (pending_.empty()) lastMoveMs_ = NowMs();
+    // The stall clock counts from the last buffer written.
+    lastMoveMs_ = NowMs();
     written_ += size;
     pending_.push_back({tag, written_, 0});
     return true;
@@ -166,12 +167,12 @@ class SdlWaveOut final : public WaveOut {
   void Reset() override {
     if (!device_) return;
     SDL_ClearQueuedAudio(device_->id());
-    written_ = 0;
+    written_ = lastConsumed_ = 0;
     CompleteAll();
   }
 
   std::vector<uint64_t> TakeCompleted() override {
-    if (device_ && !pending_.empty()) Poll();
+    if (device_) Poll();
     std::vector<uint64_t> out(done_.begin(), done_.end());
     done_.clear();
     return out;
@@ -196,13 +197,13 @@ class SdlWaveOut final : public WaveOut {
     SDL_AudioDeviceID id = device_->id();
     if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) return Vanished();
     uint32_t queued = SDL_GetQueuedAudioSize(id);
-    if (queued != lastQueued_) {
-      lastQueued_ = queued;
+    uint64_t consumed = written_ > queued ? written_ - queued : 0;
+    if (consumed != lastConsumed_ || queued == 0) {
+      lastConsumed_ = consumed;
       lastMoveMs_ = now;
-    } else if (queued > 0 && now - lastMoveMs_ > kStallMs) {
+    } else if (now - lastMoveMs_ > kStallMs) {
       return Vanished();
     }
-    uint64_t consumed = written_ > queued ? written_ - queued : 0;
     // A buffer has been heard once its last byte has left the queue and the device's own
     // buffers have had time to play it.
     while (!pending_.empty()) {
@@ -213,7 +214,7 @@ class SdlWaveOut final : public WaveOut {
       done_.push_back(front.tag);
       pending_.pop_front();
     }
-    if (pending_.empty() && queued == 0) written_ = 0;
+    if (pending_.empty() && queued == 0) written_ = lastConsumed_ = 0;
     // Later buffers that have drained start their wait now too.
     for (Pending& p : pending_)
       if (p.endByte <= consumed && p.drainedMs == 0) p.drainedMs = now;
@@ -230,7 +231,7 @@ class SdlWaveOut final : public WaveOut {
   WaveError openError_ = WaveError::None;
   WaveError fault_ = WaveError::None;
   uint64_t written_ = 0;
-  uint32_t lastQueued_ = 0;
+  uint64_t lastConsumed_ = 0;
   uint64_t lastMoveMs_ = 0;
   uint32_t latencyMs_ = 0;
   std::deque<Pending> pending_;

@@ -317,7 +317,6 @@ TEST_F(WavPlayerTest, ADeviceThatVanishesIsReportedAndOpenedAgainForTheNextSound
   EXPECT_EQ(testing_support::RowText(1), "No device driver is present.");
   EXPECT_FALSE(WavBusy());
   host::audio::SetDeviceSwitches({});
-  WavReset();
   EXPECT_EQ(Play(Wav(11025, 8, 1, std::string(600, 'x'))), 0);
   EXPECT_EQ(Captured().size(), 3u);
 }
@@ -363,6 +362,30 @@ TEST_F(WavPlayerTest, DevicesAreListedAndTheConfiguredOneIsUsed) {
   testing_support::ResetAll();
   EXPECT_EQ(WavDeviceIndex(), -1);
   EXPECT_EQ(Play(Wav(11025, 8, 1, std::string(600, 'x'))), 0);
+}
+
+TEST_F(WavPlayerTest, CaptureFileHoldsEverythingPlayedInOneFormat) {
+  std::string path = (temp_.path() / "ouvir.wav").string();
+  ScopedEnv capture("ORVALO_AUDIO_CAPTURE", path);
+  testing_support::ResetAll();
+  // A quarter of a second at 11025 Hz, 8 bits, then at 44100 Hz, 16-bit stereo.
+  ASSERT_EQ(Play(Wav(11025, 8, 1, std::string(2756, '\xC0'))), 0);
+  std::string loud;
+  for (int i = 0; i < 11025; ++i) loud += Le16(0x2000) + Le16(0x2000);
+  ASSERT_EQ(Play(Wav(44100, 16, 2, loud)), 0);
+  std::ifstream in(path, std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(file.size(), 44u);
+  uint32_t dataBytes = static_cast<uint8_t>(file[40]) | static_cast<uint8_t>(file[41]) << 8 |
+                       static_cast<uint8_t>(file[42]) << 16;
+  EXPECT_EQ(file.substr(0, 4), "RIFF");
+  EXPECT_EQ(file.substr(20, 16), FormatBody(22050, 16, 1));
+  EXPECT_EQ(dataBytes, file.size() - 44);
+  // Half a second at 22050 Hz, 2 bytes a sample.
+  EXPECT_NEAR(dataBytes, 22050, 8);
+  // 8-bit 192 is half of full scale in 16 bits; 0x2000 in both channels stays 0x2000.
+  EXPECT_EQ(file.substr(44 + 1000, 2), Le16(0x4000));
+  EXPECT_EQ(file.substr(44 + 20000, 2), Le16(0x2000));
 }
 
 TEST(WavHeaderTest, CanonicalHeaders) {
