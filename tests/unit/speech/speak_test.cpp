@@ -19,7 +19,7 @@ using testing_support::TempFolder;
 
 // A letters folder with a recording for every character and prompt used here, a tiny
 // diphone database, and a configuration that points at them.
-class SpeakTest : public ::testing::Test {
+class FrontEndSpeakTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string letters = (temp_.path() / "letras").string();
@@ -65,7 +65,7 @@ class SpeakTest : public ::testing::Test {
   std::unique_ptr<ScopedEnv> xdg_, trace_, keys_;
 };
 
-TEST_F(SpeakTest, TextsBecomeNumbersCharactersAndPauses) {
+TEST_F(FrontEndSpeakTest, TextsBecomeNumbersCharactersAndPauses) {
   struct Case {
     const char* text;
     const char* events;
@@ -91,13 +91,13 @@ TEST_F(SpeakTest, TextsBecomeNumbersCharactersAndPauses) {
   }
 }
 
-TEST_F(SpeakTest, WwwIsSpelled) {
+TEST_F(FrontEndSpeakTest, WwwIsSpelled) {
   Start();
   Speak("www.site");
   EXPECT_EQ(Events(), "wav _119.wav|wav _119.wav|wav _119.wav|wav _46.wav|");
 }
 
-TEST_F(SpeakTest, AKeyStopsSpeech) {
+TEST_F(FrontEndSpeakTest, AKeyStopsSpeech) {
   Start("x");
   screen::ScreenOpen();
   screen::PauseMs(1);  // the key arrives
@@ -106,7 +106,7 @@ TEST_F(SpeakTest, AKeyStopsSpeech) {
   EXPECT_EQ(screen::KeyRead(), 'x');
 }
 
-TEST_F(SpeakTest, CharactersWithoutRecordingsPlayUnknown) {
+TEST_F(FrontEndSpeakTest, CharactersWithoutRecordingsPlayUnknown) {
   std::filesystem::remove(temp_.path() / "letras" / "_200.wav");
   Start();
   SpeakChar(200);
@@ -115,7 +115,7 @@ TEST_F(SpeakTest, CharactersWithoutRecordingsPlayUnknown) {
   EXPECT_EQ(Events(), "wav _unknown.wav|wav _12.wav|");
 }
 
-TEST_F(SpeakTest, Battery) {
+TEST_F(FrontEndSpeakTest, Battery) {
   struct Case {
     const char* type;
     const char* capacity;
@@ -148,7 +148,7 @@ TEST_F(SpeakTest, Battery) {
   }
 }
 
-TEST_F(SpeakTest, SignalsAndTones) {
+TEST_F(FrontEndSpeakTest, SignalsAndTones) {
   Start();
   Beep();
   Click();
@@ -179,7 +179,7 @@ struct FakeSynth {
   static void Close() {}
 };
 
-TEST_F(SpeakTest, ExternalPathReturnsAtOnceAndCharactersWaitForIt) {
+TEST_F(FrontEndSpeakTest, ExternalPathReturnsAtOnceAndCharactersWaitForIt) {
   temp_.Write("Orvalo/Orvalo.ini",
               "[TRADUTOR]\nSAPI=S\nDIRLETRAS=" + (temp_.path() / "letras").string() +
                   "\nDIRDIFONES=" + (temp_.path() / "difones").string() +
@@ -200,7 +200,7 @@ TEST_F(SpeakTest, ExternalPathReturnsAtOnceAndCharactersWaitForIt) {
   EXPECT_EQ(Events(), "synth 5 ol\xC3\xA1 123|wav _97.wav|");
 }
 
-TEST_F(SpeakTest, HostileTextsNeverCrash) {
+TEST_F(FrontEndSpeakTest, HostileTextsNeverCrash) {
   Start();
   std::string all;
   for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
