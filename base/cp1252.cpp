@@ -107,6 +107,22 @@ std::string Utf8ToCp1252(std::string_view text) {
   return out;
 }
 
+bool Utf8ToCp1252Exact(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp;
+    size_t length = DecodeUtf8(text, i, cp);
+    if (length == 0) return false;
+    int b = CodePointToCp1252(cp);
+    if (b < 0) return false;
+    out += static_cast<char>(b);
+    i += length;
+  }
+  return true;
+}
+
 bool IsMultiByteUtf8(std::string_view text) {
   bool multi = false;
   size_t i = 0;

@@ -16,6 +16,10 @@ std::string Cp1252ToUtf8(std::string_view text);
 // both encodings keeps its accented letters.
 std::string Utf8ToCp1252(std::string_view text);
 
+// Converts valid UTF-8 whose every code point Windows-1252 can show; false (out
+// unspecified) for anything else.
+bool Utf8ToCp1252Exact(std::string_view text, std::string& out);
+
 // True when text holds at least one multi-byte sequence and every sequence is valid UTF-8.
 bool IsMultiByteUtf8(std::string_view text);
 

@@ -113,7 +113,7 @@ void ScriptReset() {
   state.ioStatus = 0;
   state.variableNames.clear();
   state.variableCodes.clear();
-  for (Channel& channel : state.channels) channel.kind = ChannelKind::Closed;
+  ChannelsReset();
   for (std::string& variable : state.variables) variable.clear();
   for (auto& list : state.lists) list.reset();
   screen::PauseMs(1);

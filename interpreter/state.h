@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interpreter/channel.h"
+#include "interpreter/file_search.h"
 #include "interpreter/script_list.h"
 
 namespace interpreter {
@@ -63,6 +64,7 @@ struct InterpreterState {
   std::vector<std::string> variableNames;
   std::unordered_map<std::string, int> variableCodes;
   std::array<Channel, kChannels> channels;
+  DirectorySearch search;
   std::array<std::unique_ptr<ScriptList>, kMaxLists> lists;
   bool midiOpen = false;
   std::vector<std::string> params;

@@ -11,7 +11,6 @@ bool CmdSoletra(std::string_view) { return InvalidCommand(); }
 bool CmdFalaHora(std::string_view) { return InvalidCommand(); }
 bool CmdTitulo(std::string_view) { return InvalidCommand(); }
 bool CmdFala(std::string_view) { return InvalidCommand(); }
-bool CmdLe(std::string_view) { return InvalidCommand(); }
 bool CmdMenu(std::string_view) { return InvalidCommand(); }
 
 }  // namespace interpreter

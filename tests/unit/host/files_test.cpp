@@ -1,0 +1,183 @@
+// The host file layer: text lines, writing, sizes, refusals and the result codes.
+#include "host/fs/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/fixture.h"
+
+namespace host::fs {
+namespace {
+
+std::vector<std::string> ReadAllLines(const std::string& path, int32_t& last) {
+  File file;
+  std::vector<std::string> lines;
+  last = file.Open(path, File::Mode::Read);
+  if (last != kIoOk) return lines;
+  std::string line;
+  for (int guard = 0; guard < 100; ++guard) {
+    last = file.ReadLine(line);
+    if (last != kIoOk) break;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+struct LinesCase {
+  const char* name;
+  std::string content;
+  std::vector<std::string> lines;
+};
+
+TEST(FilesTest, LinesEndAtLineFeedAndTextEndsAtCtrlZ) {
+  const LinesCase cases[] = {
+      {"crlf", "um\r\ndois\r\n", {"um", "dois"}},
+      {"lf and no last end", "um\ndois", {"um", "dois"}},
+      {"only the cr before lf goes", "a\r\r\nb\rc\n", {"a\r", "b\rc"}},
+      {"ctrl z ends", std::string("um\r\ndo\x1Ais\r\ntr\xEAs\r\n"), {"um", "do"}},
+      {"ctrl z first",
+       std::string("\x1A"
+                   "abc"),
+       {}},
+      {"empty", "", {}},
+      {"empty lines", "\r\n\n", {"", ""}},
+  };
+  testing_support::TempFolder folder;
+  for (const LinesCase& c : cases) {
+    std::string path = folder.Write("f.txt", c.content);
+    int32_t last = kIoOk;
+    EXPECT_EQ(ReadAllLines(path, last), c.lines) << c.name;
+    EXPECT_EQ(last, kIoEndOfFile) << c.name;
+  }
+}
+
+TEST(FilesTest, LongLinesComeInPieces) {
+  testing_support::TempFolder folder;
+  std::string path = folder.Write("long.txt", std::string(File::kMaxLineBytes + 10, 'a') + "\nb\n");
+  int32_t last = kIoOk;
+  auto lines = ReadAllLines(path, last);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].size(), File::kMaxLineBytes);
+  EXPECT_EQ(lines[1], std::string(10, 'a'));
+  EXPECT_EQ(lines[2], "b");
+}
+
+TEST(FilesTest, OnlyRegularFilesOpen) {
+  testing_support::TempFolder folder;
+  std::string fifo = (folder.path() / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  File file;
+  // Neither a folder nor a pipe without a writer may keep the program waiting.
+  EXPECT_EQ(file.Open(folder.path().string(), File::Mode::Read), kIoAccessDenied);
+  EXPECT_EQ(file.Open(folder.path().string(), File::Mode::Append), kIoAccessDenied);
+  EXPECT_EQ(file.Open(fifo, File::Mode::Read), kIoAccessDenied);
+  EXPECT_EQ(file.Open((folder.path() / "missing").string(), File::Mode::Read), kIoFileNotFound);
+  EXPECT_EQ(file.Open((folder.path() / "no/such").string(), File::Mode::Append), kIoFileNotFound);
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(FilesTest, AppendCreatesAndKeeps) {
+  testing_support::TempFolder folder;
+  std::string path = (folder.path() / "a.txt").string();
+  for (const char* text : {"um\r\n", "dois"}) {
+    File file;
+    ASSERT_EQ(file.Open(path, File::Mode::Append), kIoOk);
+    EXPECT_EQ(file.Write(text), kIoOk);
+    EXPECT_EQ(file.Close(), kIoOk);
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "um\r\ndois");
+  File reader;
+  ASSERT_EQ(reader.Open(path, File::Mode::Read), kIoOk);
+  EXPECT_EQ(reader.Write("x"), kIoNotOpenForOutput);
+}
+
+// A file size limit stands in for a full disk; the signal it raises is ignored, as a
+// program that meets a full disk gets an error and not a signal.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+TEST(FilesTest, AFullDiskIsReported) {
+  testing_support::TempFolder folder;
+  std::string path = (folder.path() / "full.txt").string();
+  FileSizeLimit limit(1000);
+  File file;
+  ASSERT_EQ(file.Open(path, File::Mode::Append), kIoOk);
+  EXPECT_EQ(file.Write(std::string(600, 'a')), kIoOk);
+  EXPECT_EQ(file.Write(std::string(600, 'b')), kIoDiskFull);
+}
+
+TEST(FilesTest, SizesBeyondTwoGigabytes) {
+  testing_support::TempFolder folder;
+  std::string path = folder.Write("sparse.bin", "");
+  ASSERT_EQ(truncate(path.c_str(), (int64_t{1} << 31) + 5), 0);
+  int64_t size = 0;
+  EXPECT_EQ(FileSize(path, size), kIoOk);
+  EXPECT_EQ(size, (int64_t{1} << 31) + 5);
+  EXPECT_EQ(FileSize(folder.path().string(), size), kIoAccessDenied);
+  EXPECT_EQ(FileSize(path + "x", size), kIoFileNotFound);
+}
+
+struct ErrnoCase {
+  int error;
+  int32_t code;
+};
+
+TEST(FilesTest, ErrnoCodesAreStable) {
+  const ErrnoCase cases[] = {
+      {0, 0},       {ENOENT, 2},      {ENOTDIR, 3},  {EMFILE, 4},
+      {EACCES, 5},  {EPERM, 5},       {EROFS, 5},    {EISDIR, 5},
+      {EBADF, 6},   {EXDEV, 17},      {EBUSY, 32},   {ENOSPC, 112},
+      {EFBIG, 112}, {ENOTEMPTY, 145}, {EEXIST, 183}, {ENAMETOOLONG, 206},
+      {EIO, 1117},  {EPIPE, 31},
+  };
+  for (const ErrnoCase& c : cases) EXPECT_EQ(IoCodeFromErrno(c.error), c.code) << c.error;
+}
+
+TEST(FilesTest, FolderOperations) {
+  testing_support::TempFolder folder;
+  std::string base = folder.path().string();
+  EXPECT_EQ(MakeFolder(base + "/d"), kIoOk);
+  EXPECT_EQ(MakeFolder(base + "/d"), kIoAlreadyExists);
+  EXPECT_EQ(MakeFolder(base + "/x/y"), kIoFileNotFound);
+  folder.Write("d/f", "1");
+  EXPECT_EQ(RemoveFolder(base + "/d"), kIoDirectoryNotEmpty);
+  EXPECT_EQ(RemoveFile(base + "/d"), kIoAccessDenied);
+  EXPECT_EQ(RemoveFile(base + "/d/f"), kIoOk);
+  EXPECT_EQ(RemoveFolder(base + "/d"), kIoOk);
+  folder.Write("a", "1");
+  folder.Write("b", "2");
+  EXPECT_EQ(RenameEntry(base + "/a", base + "/b"), kIoAlreadyExists);
+  EXPECT_EQ(RenameEntry(base + "/a", base + "/c"), kIoOk);
+  std::vector<FolderEntry> entries;
+  EXPECT_EQ(ListFolder(base, entries), kIoOk);
+  EXPECT_EQ(entries.size(), 4u);  // ".", "..", "b", "c"
+  EXPECT_EQ(ListFolder(base + "/missing", entries), kIoFileNotFound);
+}
+
+}  // namespace
+}  // namespace host::fs

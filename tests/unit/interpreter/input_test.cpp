@@ -1,0 +1,84 @@
+// LE: key texts with and without modifier flags, quiet and hidden lines, forms not built.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interpreter/interpreter.h"
+#include "interpreter/readers.h"
+#include "interpreter/state.h"
+#include "screen/screen.h"
+#include "support/fixture.h"
+
+namespace interpreter {
+namespace {
+
+using testing_support::RunLines;
+
+struct KeyCase {
+  const char* keys;
+  const char* line;
+  const char* text;  // what the variable holds
+};
+
+TEST(LeTest, KeyTexts) {
+  const KeyCase cases[] = {
+      {"a", "LE MUDO x &", "a"},
+      {"{Enter}", "LE MUDO x &", "#13"},
+      {"{Esc}", "LE MUDO x &", "#27"},
+      {"{Tab}", "le mudo x&", "#9"},
+      {"{Up}", "LE MUDO x &", "#0#72"},
+      {"{F5}", "L\xCA MUDO x &", "#0#63"},
+      {"\xE7", "LE x &", "\xE7"},
+      {"{Shift+A}", "LE TECLA x", "100#65"},
+      {"a", "LE TECLA x", "000#97"},
+      {"{Ctrl+Right}", "LE MUDO TECLA x &", "010#0#116"},
+      {"{Ctrl+Shift+F5}", "LE tecla x", "110#0#98"},
+      {"{Enter}", "LE TECLA x", "000#13"},
+  };
+  for (const KeyCase& c : cases) {
+    auto run = RunLines({c.line, "ESCREVE \"fim\""}, c.keys);
+    EXPECT_EQ(run.code, 0) << c.line << " " << c.keys;
+    EXPECT_EQ(Variable('X'), c.text) << c.line << " " << c.keys;
+    EXPECT_EQ(run.rows[0], "fim") << c.line << " " << c.keys;
+  }
+}
+
+TEST(LeTest, Lines) {
+  auto run = RunLines({"LE MUDO $nome", "LE x", "LE EDITA y", "LE", "ESCREVE $nome x y"},
+                      "Ana{Enter}b{Enter}c{Enter}zz{Enter}");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.rows[4], "Anabc");
+}
+
+TEST(LeTest, PasswordsAreNotVisible) {
+  testing_support::ScopedEnv keys("ORVALO_KEYS", "abc{Enter}");
+  testing_support::ResetAll();
+  screen::ScreenSetCurrentAttribute(0x1E);
+  ASSERT_TRUE(ScriptExecuteLine("LE SENHA s", false));
+  EXPECT_EQ(Variable('S'), "abc");
+  EXPECT_EQ(screen::ScreenCharAt(1, 1), 'a');
+  EXPECT_EQ(screen::ScreenAttrAt(1, 1), 0);
+  EXPECT_EQ(screen::ScreenAttrAt(3, 1), 0);
+  EXPECT_EQ(screen::ScreenCurrentAttribute(), 0x1E);
+}
+
+TEST(LeTest, FormsThatFail) {
+  const char* const lines[] = {"LE MOUSE x y", "LE RATO x y", "LE CONSOLE x",
+                               "LE MUDO",      "LE #x a",     "LE 1"};
+  for (const char* line : lines) {
+    auto run = RunLines({line}, "a{Enter}");
+    EXPECT_EQ(run.code, 1) << line;
+  }
+  auto run = RunLines({"LE MOUSE x y"});
+  EXPECT_EQ(run.rows[0], "Comando inv\xE1lido: LE");
+}
+
+TEST(LeTest, AKeyAloneIsThrownAway) {
+  auto run = RunLines({"LE &", "LE MUDO x &", "ESCREVE x"}, "ab");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.rows[0], "b");
+}
+
+}  // namespace
+}  // namespace interpreter
