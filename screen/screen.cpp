@@ -239,12 +239,16 @@ void ScreenClearToEol() {
   if (first < kColumns) state.backend->PaintStretch(state.row, first, kColumns);
 }
 
+// The colour setters open the window first: its settings give the initial attribute and
+// say whether colours are fixed, and a change must come after them.
 void ScreenSetTextColour(uint8_t index) {
+  ScreenOpen();
   if (state.coloursFixed) return;
   state.attribute = static_cast<uint8_t>((state.attribute & 0xF0) | (index & 0x0F));
 }
 
 void ScreenSetBackColour(uint8_t index) {
+  ScreenOpen();
   if (state.coloursFixed) return;
   state.attribute = static_cast<uint8_t>((state.attribute & 0x0F) | ((index & 0x0F) << 4));
 }
@@ -259,6 +263,7 @@ bool ScreenColoursFixed() {
   return state.coloursFixed;
 }
 void ScreenSetCurrentAttribute(uint8_t attribute) {
+  ScreenOpen();
   state.attribute = attribute;
 }
 
