@@ -241,7 +241,7 @@ class SdlBackend final : public Backend {
     const SizedFont& cell = *fonts_.at(1);
 
     CatchDisplayLoss();
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (settings.maximised) flags |= SDL_WINDOW_MAXIMIZED;
     int windowWidth = grid.columns * cell.cellWidth;
     int windowHeight = grid.rows * cell.cellHeight;
