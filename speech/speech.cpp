@@ -71,10 +71,6 @@ void WriteLineSpeak(std::string_view text) {
 
 void WriteSpeakNumber(int32_t n) { WriteSpeak(base::Decimal(n)); }
 
-bool SpeechBusy() { return false; }
-void SpeechWaitPending() {}
-void SpeechStopAll() {}
-
 void SpeechWaitWhileBusy() {
   while (SpeechBusy()) {
     if (screen::KeyAvailable()) {

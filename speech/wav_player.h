@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/audio/wave_out.h"
 
 namespace speech {
 
@@ -27,11 +30,24 @@ bool WavFindDevice(std::string_view name, int32_t& index);
 int32_t WavDeviceIndex();
 // The two fast-speech settings of the current speed.
 void WavSetFastSpeech(bool rateFactor, bool cutting);
+bool WavRateFactor();
+bool WavCutting();
 
 // The canonical 44-byte RIFF/WAVE PCM header for dataBytes of samples (block align 1).
 std::vector<uint8_t> WavMakeHeader(uint32_t dataBytes, uint32_t rate, uint16_t channels,
                                    uint16_t bits);
 // Plays an image and waits until it has finished (or a key stopped it).
 void WavPlayImageWait(const uint8_t* image, size_t size);
+
+// The fast-speech cutting step on one piece of mono samples: 16-bit samples become
+// 8-bit, and of every two pitch periods after the first peak one is dropped.
+std::vector<uint8_t> WavCutPiece(const uint8_t* piece, size_t length, int32_t bits, int32_t rate);
+
+// Plays through the given wave output from now on (benchmarks wrap a backend to time
+// it); the current device is closed first.
+void WavUseWaveOut(std::unique_ptr<host::audio::WaveOut> out);
+
+// Closes the device and puts the player back to its start state; for tests.
+void WavReset();
 
 }  // namespace speech

@@ -6,6 +6,22 @@
 #include "host/audio/wave_out.h"
 
 namespace host::audio {
+namespace {
+
+// Every user of wave output chooses its own device; the fallback is said only once.
+struct SelectState {
+  std::string lastWarning;
+};
+
+SelectState selectState;
+
+void Warn(const std::string& message) {
+  if (message == selectState.lastWarning) return;
+  selectState.lastWarning = message;
+  std::fputs(message.c_str(), stderr);
+}
+
+}  // namespace
 
 std::unique_ptr<WaveOut> CreateWaveOut() {
   const char* requested = std::getenv("ORVALO_AUDIO");
@@ -19,16 +35,19 @@ std::unique_ptr<WaveOut> CreateWaveOut() {
     start = comma + 1;
     if (name.empty()) continue;
     std::unique_ptr<WaveOut> out;
-    if (name == "capture") out = CreateCaptureWaveOut();
-    else if (name == "null") out = CreateNullWaveOut();
+    if (name == "sdl")
+      out = CreateSdlWaveOut();
+    else if (name == "capture")
+      out = CreateCaptureWaveOut();
+    else if (name == "null")
+      out = CreateNullWaveOut();
     if (out) {
-      if (!failed.empty())
-        std::fprintf(stderr, "audio: %s not available, using %s\n", failed.c_str(), out->Name());
+      if (!failed.empty()) Warn("audio: " + failed + " not available, using " + out->Name() + "\n");
       return out;
     }
     failed += failed.empty() ? name : ", " + name;
   }
-  std::fprintf(stderr, "audio: %s not available, using null\n", failed.c_str());
+  Warn("audio: " + failed + " not available, using null\n");
   return CreateNullWaveOut();
 }
 

@@ -5,13 +5,17 @@
 #include <fstream>
 #include <random>
 
+#include "engines/diphone/diphone.h"
+#include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
 #include "host/trace/trace.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/state.h"
 #include "screen/config.h"
 #include "screen/screen.h"
+#include "speech/sound.h"
 #include "speech/speech.h"
+#include "speech/wav_player.h"
 
 namespace testing_support {
 namespace {
@@ -28,6 +32,10 @@ void ResetAll() {
   screen::ScreenSetHaltHook(ThrowHalt);
   screen::ConfigReset();
   speech::SpeechReset();
+  diphone::DiphoneReset();
+  speech::SoundReset();
+  speech::WavReset();
+  host::audio::ClearCaptured();
   interpreter::InterpreterResetForTests();
 }
 

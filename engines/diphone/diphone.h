@@ -1,0 +1,76 @@
+// The built-in Portuguese diphone voice: letter-to-sound rules, the unit database and
+// the assembly of 8-bit 11025 Hz WAV images.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace diphone {
+
+// Results of DiphoneOpen.
+inline constexpr int kOpenReady = 0;
+inline constexpr int kOpenDatabaseMissing = 1;  // a folder, the index or the data file
+inline constexpr int kOpenRulesMissing = 2;     // "regras.rgr" or "portug.exc"
+
+// Reads [TRADUTOR] dirLetras and DIRDIFONES from "Orvalo.ini", opens the DIFONES2
+// database there and loads the rules and exceptions: kOpenReady, kOpenDatabaseMissing or
+// kOpenRulesMissing.
+int DiphoneOpen();
+// The same with the two folders given (texts as a script writes them); for tools and
+// tests that have no configuration file.
+int DiphoneOpenFolders(std::string_view lettersFolder, std::string_view diphoneFolder);
+void DiphoneClose();
+
+// Cut taken off each unstressed unit (CORTEFON), the least kept of it (SOBRAFON) and the
+// silence between words (INTERPAL), all in bytes of sound.
+void DiphoneSetCuts(int32_t cut, int32_t minKeep, int32_t wordGap);
+
+// The phonetic string of a text: one bracketed group of units per word.
+void DiphoneTranscribe(std::string_view text, std::string& phonetic);
+std::string DiphoneTranscribe(std::string_view text);
+
+// Speaks a phonetic string and returns after its last image has played. With
+// keepPunctSounds false the tokens of "," "." ":" ";" become pauses.
+void DiphoneSpeakPhonetic(std::string_view phonetic, bool keepPunctSounds);
+
+// "DIFONES2" once opened.
+std::string DiphoneDatabaseName();
+// The letters folder, ending with a separator; empty until opened.
+std::string LettersFolder();
+
+// Rule and exception tables, loaded by DiphoneOpen from the diphone folder. Loading the
+// rules also empties the exception table. Both return false when the file cannot be read.
+bool DiphoneLoadRules(std::string_view path);
+bool DiphoneLoadExceptions(std::string_view path);
+void DiphoneFreeRules();
+int32_t DiphoneRuleCount();
+int32_t DiphoneExceptionCount();
+
+// What one request for sound came to, in the order of the requests.
+enum class DiphoneUnitResult {
+  Found,     // a unit of the index or a recording: its bytes were appended
+  Fallback,  // missing, played through shorter units (their own entries follow)
+  Noise,     // missing, a name of one or two characters: 300 bytes of noise
+  Silent,    // missing, nothing played
+  Pause,     // silence: a word gap or a punctuation pause
+};
+
+struct DiphoneUnit {
+  std::string name;  // "$KA", "_97", or "pause" for silences
+  DiphoneUnitResult result = DiphoneUnitResult::Silent;
+  int32_t bytes = 0;  // bytes appended for this entry itself
+};
+
+// Runs DiphoneSpeakPhonetic without playing anything and lists every unit it asked for.
+std::vector<DiphoneUnit> DiphoneDryRun(std::string_view phonetic, bool keepPunctSounds);
+// One line per unit: "NAME RESULT BYTES", such as "$KAZA fallback 0" or "$A found 812";
+// silences are "pause BYTES".
+std::string DiphoneUnitsText(const std::vector<DiphoneUnit>& units);
+const char* DiphoneUnitResultName(DiphoneUnitResult result);
+
+// Puts the engine back to its start state (closed, default cuts); for tests.
+void DiphoneReset();
+
+}  // namespace diphone

@@ -1,0 +1,255 @@
+// The SDL2 wave output: buffers go into SDL's audio queue (SDL_QueueAudio), so no code
+// of ours runs on SDL's audio thread; completions are found during the program's pump
+// by comparing what is still queued with what was written.
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <utility>
+
+#include "base/cp1252.h"
+#include "host/audio/wave_out.h"
+
+namespace host::audio {
+namespace {
+
+uint64_t NowMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Keeps standard error quiet while it lives: the sound libraries under SDL print pages of
+// complaints when a machine has no sound card, and probing must not do that.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    saved_ = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+// SDL's audio subsystem, counted by SDL itself so that the display may hold SDL too.
+class SdlAudioSubsystem {
+ public:
+  SdlAudioSubsystem() : ok_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
+  ~SdlAudioSubsystem() {
+    if (ok_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  SdlAudioSubsystem(const SdlAudioSubsystem&) = delete;
+  SdlAudioSubsystem& operator=(const SdlAudioSubsystem&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+// One opened output device.
+class SdlAudioDevice {
+ public:
+  SdlAudioDevice(const char* name, const SDL_AudioSpec& want) {
+    id_ = SDL_OpenAudioDevice(name, 0, &want, &have_, 0);
+  }
+  ~SdlAudioDevice() {
+    if (id_ != 0) SDL_CloseAudioDevice(id_);
+  }
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  bool ok() const { return id_ != 0; }
+  SDL_AudioDeviceID id() const { return id_; }
+  const SDL_AudioSpec& spec() const { return have_; }
+
+ private:
+  SDL_AudioDeviceID id_ = 0;
+  SDL_AudioSpec have_{};
+};
+
+// The device's own buffer, in frames: a power of two of at most 12 ms, so that the first
+// sample of a queued buffer is heard within two device buffers (under 25 ms).
+Uint16 DeviceFrames(uint32_t rate) {
+  uint32_t limit = std::max<uint32_t>(64, rate * 12 / 1000);
+  Uint16 frames = 64;
+  while (frames * 2u <= limit && frames < 8192) frames = static_cast<Uint16>(frames * 2);
+  return frames;
+}
+
+// A queue that stops draining for this long means a device that no longer plays.
+constexpr uint64_t kStallMs = 2000;
+
+class SdlWaveOut final : public WaveOut {
+ public:
+  SdlWaveOut() = default;
+  bool Started() const { return subsystem_.ok(); }
+
+  const char* Name() const override { return "sdl"; }
+
+  std::vector<std::string> Devices() override {
+    std::vector<std::string> names;
+    int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i) {
+      const char* name = SDL_GetAudioDeviceName(i, 0);
+      names.push_back(base::Utf8ToCp1252(name != nullptr ? name : ""));
+    }
+    return names;
+  }
+
+  bool Open(int device, const PcmFormat& format) override {
+    Close();
+    openError_ = WaveError::None;
+    if ((format.bitsPerSample != 8 && format.bitsPerSample != 16) || format.channels == 0 ||
+        format.channels > 8 || format.sampleRate == 0 || format.sampleRate > 0x7FFFFFFF) {
+      openError_ = WaveError::BadFormat;
+      return false;
+    }
+    const char* name = nullptr;
+    if (device >= 0) {
+      if (device >= SDL_GetNumAudioDevices(0)) {
+        openError_ = WaveError::BadDeviceId;
+        return false;
+      }
+      name = SDL_GetAudioDeviceName(device, 0);
+    }
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(format.sampleRate);
+    want.format = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    want.channels = static_cast<Uint8>(format.channels);
+    want.samples = DeviceFrames(format.sampleRate);
+    // No allowed changes: SDL converts our format to the hardware's, so the queue holds
+    // exactly the bytes we wrote and its size measures our progress.
+    auto opened = std::make_unique<SdlAudioDevice>(name, want);
+    if (!opened->ok()) {
+      openError_ = WaveError::Error;
+      return false;
+    }
+    const SDL_AudioSpec& have = opened->spec();
+    latencyMs_ = have.freq > 0 ? 2u * have.samples * 1000u / static_cast<uint32_t>(have.freq) : 0;
+    device_ = std::move(opened);
+    written_ = 0;
+    lastConsumed_ = 0;
+    lastMoveMs_ = NowMs();
+    SDL_PauseAudioDevice(device_->id(), 0);
+    return true;
+  }
+  WaveError OpenError() const override { return openError_; }
+
+  void Close() override {
+    if (!device_) return;
+    device_.reset();
+    CompleteAll();
+  }
+
+  bool Write(const uint8_t* data, size_t size, uint64_t tag) override {
+    if (!device_ || size > 0x7FFFFFFF) return false;
+    if (SDL_GetAudioDeviceStatus(device_->id()) == SDL_AUDIO_STOPPED) return false;
+    if (SDL_QueueAudio(device_->id(), data, static_cast<Uint32>(size)) != 0) return false;
+    // The stall clock counts from the last buffer written.
+    lastMoveMs_ = NowMs();
+    written_ += size;
+    pending_.push_back({tag, written_, 0});
+    return true;
+  }
+
+  void Reset() override {
+    if (!device_) return;
+    SDL_ClearQueuedAudio(device_->id());
+    written_ = lastConsumed_ = 0;
+    CompleteAll();
+  }
+
+  std::vector<uint64_t> TakeCompleted() override {
+    if (device_) Poll();
+    std::vector<uint64_t> out(done_.begin(), done_.end());
+    done_.clear();
+    return out;
+  }
+
+  WaveError TakeFault() override { return std::exchange(fault_, WaveError::None); }
+
+ private:
+  struct Pending {
+    uint64_t tag;
+    uint64_t endByte;    // written_ once this buffer was queued
+    uint64_t drainedMs;  // when SDL took its last byte from the queue; 0 before
+  };
+
+  void CompleteAll() {
+    for (const Pending& p : pending_) done_.push_back(p.tag);
+    pending_.clear();
+  }
+
+  void Poll() {
+    uint64_t now = NowMs();
+    SDL_AudioDeviceID id = device_->id();
+    if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) return Vanished();
+    uint32_t queued = SDL_GetQueuedAudioSize(id);
+    uint64_t consumed = written_ > queued ? written_ - queued : 0;
+    if (consumed != lastConsumed_ || queued == 0) {
+      lastConsumed_ = consumed;
+      lastMoveMs_ = now;
+    } else if (now - lastMoveMs_ > kStallMs) {
+      return Vanished();
+    }
+    // A buffer has been heard once its last byte has left the queue and the device's own
+    // buffers have had time to play it.
+    while (!pending_.empty()) {
+      Pending& front = pending_.front();
+      if (front.endByte > consumed) break;
+      if (front.drainedMs == 0) front.drainedMs = now;
+      if (now - front.drainedMs < latencyMs_) break;
+      done_.push_back(front.tag);
+      pending_.pop_front();
+    }
+    if (pending_.empty() && queued == 0) written_ = lastConsumed_ = 0;
+    // Later buffers that have drained start their wait now too.
+    for (Pending& p : pending_)
+      if (p.endByte <= consumed && p.drainedMs == 0) p.drainedMs = now;
+  }
+
+  void Vanished() {
+    device_.reset();
+    CompleteAll();
+    fault_ = WaveError::NoDriver;
+  }
+
+  SdlAudioSubsystem subsystem_;
+  std::unique_ptr<SdlAudioDevice> device_;
+  WaveError openError_ = WaveError::None;
+  WaveError fault_ = WaveError::None;
+  uint64_t written_ = 0;
+  uint64_t lastConsumed_ = 0;
+  uint64_t lastMoveMs_ = 0;
+  uint32_t latencyMs_ = 0;
+  std::deque<Pending> pending_;
+  std::deque<uint64_t> done_;
+};
+
+}  // namespace
+
+std::unique_ptr<WaveOut> CreateSdlWaveOut() {
+  QuietStderr quiet;
+  auto out = std::make_unique<SdlWaveOut>();
+  if (!out->Started()) return nullptr;
+  // A machine whose default device cannot open has no sound for us: say so now, so that
+  // the program falls back to the null device instead of failing every sound.
+  if (!out->Open(-1, PcmFormat{})) return nullptr;
+  out->Close();
+  out->TakeCompleted();
+  return out;
+}
+
+}  // namespace host::audio

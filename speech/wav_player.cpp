@@ -1,0 +1,542 @@
+// The WAV player: parsing RIFF/WAVE files and images, streaming PCM through a ring of
+// sixteen 8192-byte buffers, the fast-speech rate factor and cutting step, and the
+// completion notices taken from the wave output during the message pump.
+#include "speech/wav_player.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "base/bytes.h"
+#include "host/fs/path.h"
+#include "host/trace/trace.h"
+#include "screen/config.h"
+#include "screen/screen.h"
+
+namespace speech {
+namespace {
+
+using host::audio::WaveError;
+
+constexpr int kBufferCount = 16;
+constexpr size_t kBufferBytes = 8192;
+// The shortest buffer handed to the device; shorter pieces are padded with silence.
+constexpr size_t kMinimumBuffer = 256;
+// Step of the player's waits for the device.  A pause is a plain sleep, so a key that
+// comes during it is only seen when it ends: the step bounds how late a key stops the
+// sound, and how late the next sound follows the end of one.
+constexpr uint16_t kWaitStepMs = 1;
+// Formats the player accepts: PCM of 8 or 16 bits, mono or stereo.
+constexpr int32_t kMinimumRate = 1000;
+constexpr int32_t kMaximumRate = 384000;
+// Format tags of the "fmt " chunk that hold integer PCM.
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+
+struct Format {
+  int32_t rate = 0;
+  int32_t bits = 0;
+  int32_t channels = 0;
+  bool operator==(const Format&) const = default;
+};
+
+struct WavPlayerState {
+  std::unique_ptr<host::audio::WaveOut> out;
+  bool deviceOpen = false;
+  bool deviceLookedUp = false;  // [TRADUTOR] SAIDADEAUDIO has been matched
+  int32_t deviceIndex = -1;     // -1: the system's default device
+  Format openFormat;
+  std::vector<std::array<uint8_t, kBufferBytes>> blocks =
+      std::vector<std::array<uint8_t, kBufferBytes>>(kBufferCount);
+  std::array<bool, kBufferCount> inUse{};
+  int lastBuffer = kBufferCount;  // 1 ... 16; the next one is last+1, wrapping
+  int queued = 0;                 // buffers handed to the device and not yet returned
+  std::array<uint8_t, kBufferBytes> readBuffer{};
+  bool keyStopsSound = true;
+  bool rateFactor = false;  // RAPIDINHO
+  bool cutting = false;     // CORTAFALA
+  bool inCompletion = false;
+  WaveError fault = WaveError::None;  // the last device fault seen while playing
+};
+
+WavPlayerState state;
+
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint16_t Le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+bool SameId(const uint8_t* bytes, const char* id) {
+  for (int i = 0; i < 4; ++i)
+    if (base::UpperByte(bytes[i]) != static_cast<unsigned char>(id[i])) return false;
+  return true;
+}
+
+host::audio::WaveOut& Out() {
+  if (!state.out) state.out = host::audio::CreateWaveOut();
+  return *state.out;
+}
+
+void ReleaseAllBuffers() {
+  state.inUse.fill(false);
+  state.queued = 0;
+}
+
+// Runs in a scope and clears a flag when left, also when a closed window unwinds it.
+class FlagGuard {
+ public:
+  explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagGuard() { flag_ = false; }
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+const char* CompletionErrorText(WaveError error) {
+  switch (error) {
+    case WaveError::InvalidHandle:
+      return "Specified device handle is invalid.";
+    case WaveError::NoDriver:
+      return "No device driver is present.";
+    case WaveError::NoMemory:
+      return "Unable to allocate or lock memory.";
+    case WaveError::StillPlaying:
+      return "The data block pointed to by the pwh parameter is still in queue";
+    default:
+      return nullptr;
+  }
+}
+
+// The completion handler: returned buffers free their ring slots.  A device that failed
+// on its own is closed (the next sound opens it again) and the user is told and asked
+// for Enter, as nothing else can be heard.
+void TakeCompletions() {
+  if (!state.out || state.inCompletion) return;
+  FlagGuard guard(state.inCompletion);
+  for (uint64_t tag : state.out->TakeCompleted()) {
+    if (tag < 1 || tag > kBufferCount || !state.inUse[tag - 1]) continue;
+    state.inUse[tag - 1] = false;
+    if (state.queued > 0) --state.queued;
+  }
+  WaveError fault = state.out->TakeFault();
+  if (fault == WaveError::None) return;
+  state.fault = fault;
+  state.out->Close();
+  state.out->TakeCompleted();
+  state.deviceOpen = false;
+  ReleaseAllBuffers();
+  if (const char* text = CompletionErrorText(fault)) {
+    screen::ScreenWrite(text);
+    screen::ScreenWrite("\r\n");
+  }
+  screen::ScreenFlush();
+  screen::ScreenReadLineText();
+}
+
+void PumpAndTake() {
+  screen::PumpAllMessages();
+  TakeCompletions();
+}
+
+bool KeyWaiting() {
+  bool waiting = screen::KeyAvailable();
+  TakeCompletions();
+  return waiting;
+}
+
+void CloseDevice() {
+  if (state.out) {
+    state.out->Close();
+    state.out->TakeCompleted();
+  }
+  state.deviceOpen = false;
+  ReleaseAllBuffers();
+}
+
+void LookUpConfiguredDevice() {
+  if (state.deviceLookedUp) return;
+  state.deviceLookedUp = true;
+  std::string name = screen::ConfigRead("TRADUTOR", "SAIDADEAUDIO");
+  int32_t index = -1;
+  if (!base::TrimView(name).empty() && WavFindDevice(name, index)) state.deviceIndex = index;
+}
+
+bool ValidFormat(const Format& format) {
+  return (format.bits == 8 || format.bits == 16) &&
+         (format.channels == 1 || format.channels == 2) && format.rate >= kMinimumRate &&
+         format.rate <= kMaximumRate;
+}
+
+// Hands one piece to the next ring buffer; a piece that finds no free buffer in time,
+// or that the device refuses, is dropped.
+void QueuePiece(const uint8_t* piece, size_t n, const Format& format) {
+  if (n == 0) return;
+  for (int attempt = 0; attempt < 40 && state.queued >= kBufferCount; ++attempt) {
+    PumpAndTake();
+    screen::PauseMs(50);
+    TakeCompletions();
+  }
+  if (state.queued >= kBufferCount || !state.deviceOpen) return;
+  int number = state.lastBuffer % kBufferCount + 1;
+  if (state.inUse[number - 1]) return;  // a buffer the device still holds
+  state.lastBuffer = number;
+  auto& block = state.blocks[number - 1];
+  n = std::min(n, kBufferBytes);
+  std::memcpy(block.data(), piece, n);
+  size_t length = n;
+  bool byteMono = format.bits == 8 && format.channels == 1;
+  uint8_t silence = format.bits == 8 ? 128 : 0;
+  if (n < kMinimumBuffer) {
+    std::fill(block.begin() + static_cast<std::ptrdiff_t>(n), block.begin() + kMinimumBuffer,
+              silence);
+    length = kMinimumBuffer;
+  } else {
+    // The device takes whole sample frames only.
+    size_t frame = static_cast<size_t>(format.channels) * (format.bits / 8);
+    length -= length % frame;
+  }
+  // A silent last byte lets pieces join without a click.
+  if (byteMono && n != kBufferBytes) block[n - 1] = 128;
+  state.inUse[number - 1] = true;
+  ++state.queued;
+  if (!state.out->Write(block.data(), length, static_cast<uint64_t>(number))) {
+    state.inUse[number - 1] = false;
+    --state.queued;
+  }
+}
+
+std::string FileName(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(host::fs::ToHostPath(path), error);
+}
+
+// The fast version of a recording: the same name in the subfolder "rapido" beside it.
+std::string RapidoTwin(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  if (slash == std::string_view::npos) return "rapido/" + std::string(path);
+  char separator = path[slash];
+  return std::string(path.substr(0, slash + 1)) + "rapido" + separator +
+         std::string(path.substr(slash + 1));
+}
+
+// The PCM format of a "fmt " chunk's first 16 bytes (or more); false for formats that
+// are not integer PCM.  Compressed or floating-point data played as PCM would be loud
+// noise, so those are refused.
+bool PcmFormatOf(const uint8_t* chunk, size_t size, Format& format) {
+  uint16_t tag = Le16(chunk);
+  if (tag == kFormatExtensible) {
+    // WAVE_FORMAT_EXTENSIBLE names the real format in the first two bytes of its GUID.
+    if (size < 26 || Le16(chunk + 24) != kFormatPcm) return false;
+  } else if (tag != kFormatPcm) {
+    return false;
+  }
+  format.channels = Le16(chunk + 2);
+  uint32_t rate = Le32(chunk + 4);
+  format.rate = rate > static_cast<uint32_t>(kMaximumRate) ? 0 : static_cast<int32_t>(rate);
+  format.bits = Le16(chunk + 14);
+  return true;
+}
+
+// Reads an open file from the start up to the first byte of its data chunk.
+// Returns 0 with the format and the data size, -1 for a file that is not a usable
+// RIFF/WAVE file, or the code of a format the device cannot play.
+int32_t ReadFileHeader(std::ifstream& in, Format& format, uint32_t& dataSize) {
+  uint8_t header[12];
+  if (!in.read(reinterpret_cast<char*>(header), 12) || !SameId(header, "RIFF")) return -1;
+  uint8_t chunk[8];
+  if (!in.read(reinterpret_cast<char*>(chunk), 8) || !SameId(chunk, "FMT ")) return -1;
+  uint32_t formatSize = Le32(chunk + 4);
+  if (formatSize < 16) return -1;
+  // Only the first 40 bytes of a format can matter (the extensible form's size).
+  std::array<uint8_t, 40> formatBytes{};
+  size_t kept = std::min<size_t>(formatSize, formatBytes.size());
+  if (!in.read(reinterpret_cast<char*>(formatBytes.data()), static_cast<std::streamsize>(kept)))
+    return -1;
+  // RIFF chunks of odd size carry one byte of padding.
+  uint64_t skip = formatSize - kept + (formatSize & 1);
+  if (skip > 0 && !in.seekg(static_cast<std::streamoff>(skip), std::ios::cur)) return -1;
+  bool playable = PcmFormatOf(formatBytes.data(), kept, format) && ValidFormat(format);
+  while (true) {
+    if (!in.read(reinterpret_cast<char*>(chunk), 8)) return -1;
+    uint32_t size = Le32(chunk + 4);
+    if (SameId(chunk, "DATA")) {
+      dataSize = size;
+      return playable ? 0 : static_cast<int32_t>(WaveError::BadFormat);
+    }
+    uint64_t next = static_cast<uint64_t>(size) + (size & 1);
+    if (!in.seekg(static_cast<std::streamoff>(next), std::ios::cur)) return -1;
+  }
+}
+
+int32_t PlayFileAt(const std::string& path) {
+  if (!IsRegularFile(path)) return -1;
+  std::ifstream in(host::fs::ToHostPath(path), std::ios::binary);
+  if (!in) return -1;
+  Format format;
+  uint32_t dataSize = 0;
+  int32_t result = ReadFileHeader(in, format, dataSize);
+  if (result != 0) return result;
+  host::trace::Write("wav", FileName(path));
+  state.fault = WaveError::None;
+  uint64_t remaining = dataSize;
+  while (true) {
+    // Never leave a last piece shorter than 257 bytes.
+    size_t want = remaining > 8447 ? 8192 : remaining >= 8193 ? 7936 : remaining;
+    in.read(reinterpret_cast<char*>(state.readBuffer.data()), static_cast<std::streamsize>(want));
+    size_t got = static_cast<size_t>(in.gcount());
+    if (got == 0) break;
+    remaining -= got;
+    result = WavPlayPcm(state.readBuffer.data(), got, format.rate, format.channels, format.bits);
+    if (result != 0) break;
+    bool key = KeyWaiting();
+    // A device that failed on its own ends the file with its code.
+    if (state.fault != WaveError::None) {
+      result = static_cast<int32_t>(state.fault);
+      break;
+    }
+    if (key) break;
+  }
+  in.close();
+  while (WavBusy()) screen::PauseMs(kWaitStepMs);
+  return result;
+}
+
+// Index of the first largest sample in from ... to, both clipped to the samples.
+int64_t PeakIndex(const std::vector<uint8_t>& s, int64_t from, int64_t to) {
+  int64_t last = static_cast<int64_t>(s.size()) - 1;
+  from = std::clamp<int64_t>(from, 0, last);
+  to = std::clamp<int64_t>(to, from, last);
+  int64_t best = from;
+  for (int64_t i = from + 1; i <= to; ++i)
+    if (s[i] > s[best]) best = i;
+  return best;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WavCutPiece(const uint8_t* piece, size_t length, int32_t bits, int32_t rate) {
+  std::vector<uint8_t> s;
+  if (bits == 16) {
+    // The high byte of each sample, its sign bit turned into the 8-bit offset.
+    s.resize(length / 2);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<uint8_t>(piece[2 * i + 1] ^ 0x80);
+  } else {
+    s.assign(piece, piece + length);
+  }
+  auto count = static_cast<int64_t>(s.size());
+  if (count < 1000) return s;
+  int64_t start = 800, gap = 320, width = 200;
+  if (rate == 11025) start = 200, gap = 80, width = 50;
+  int64_t firstPeak = PeakIndex(s, start, start + gap + width);
+  int64_t out = firstPeak;
+  int64_t position = firstPeak;
+  while (position < count - 2 * (gap + width)) {
+    int64_t p1 = PeakIndex(s, position + gap, position + gap + width);
+    int64_t p2 = PeakIndex(s, p1 + gap, p1 + gap + width);
+    std::memmove(s.data() + out, s.data() + p1, static_cast<size_t>(p2 - p1 + 1));
+    out += p2 - p1 + 1;
+    position = p2;
+  }
+  // The rest runs on to the first near-silent sample, so the piece ends quietly.
+  for (int64_t i = position; i < count; ++i) {
+    uint8_t sample = s[i];
+    s[out++] = sample;
+    if (std::abs(sample - 128) <= 20) break;
+  }
+  s.resize(static_cast<size_t>(out));
+  return s;
+}
+
+int32_t WavOpenDevice(int32_t rate, int32_t bits, int32_t channels) {
+  Format wanted{rate, bits, channels};
+  if (state.deviceOpen && !(wanted == state.openFormat)) {
+    while (WavBusy()) screen::PauseMs(kWaitStepMs);
+    CloseDevice();
+  }
+  state.openFormat = wanted;
+  if (!state.deviceOpen) {
+    if (!ValidFormat(wanted)) return static_cast<int32_t>(WaveError::BadFormat);
+    LookUpConfiguredDevice();
+    host::audio::PcmFormat format;
+    format.sampleRate = static_cast<uint32_t>(rate);
+    format.bitsPerSample = static_cast<uint16_t>(bits);
+    format.channels = static_cast<uint16_t>(channels);
+    if (!Out().Open(state.deviceIndex, format)) {
+      auto code = static_cast<int32_t>(Out().OpenError());
+      return code != 0 ? code : static_cast<int32_t>(WaveError::Error);
+    }
+    state.deviceOpen = true;
+    state.fault = WaveError::None;
+    screen::ScreenSetPumpHandler(&TakeCompletions);
+  }
+  return 0;
+}
+
+int32_t WavPlayPcm(const uint8_t* data, size_t length, int32_t rate, int32_t channels,
+                   int32_t bits) {
+  if (data == nullptr) return 0;
+  if (state.rateFactor)
+    rate = static_cast<int32_t>(
+        std::min<int64_t>(std::llround(static_cast<double>(rate) * 1.5), INT32_MAX));
+  bool cut = state.cutting && channels == 1;
+  int32_t deviceBits = cut && bits == 16 ? 8 : bits;
+  int32_t result = WavOpenDevice(rate, deviceBits, channels);
+  if (result != 0) return result;
+  Format deviceFormat{rate, deviceBits, channels};
+  size_t offset = 0;
+  while (offset < length) {
+    while (state.queued >= kBufferCount) {
+      if (KeyWaiting()) {
+        WavStop();
+        return 0;
+      }
+      screen::PauseMs(kWaitStepMs);
+    }
+    if (KeyWaiting()) {
+      WavStop();
+      break;
+    }
+    // A device that failed on its own ends the stream with its code.
+    if (!state.deviceOpen) return static_cast<int32_t>(state.fault);
+    size_t n = std::min(length - offset, kBufferBytes);
+    if (cut) {
+      std::vector<uint8_t> piece = WavCutPiece(data + offset, n, bits, rate);
+      QueuePiece(piece.data(), piece.size(), deviceFormat);
+    } else {
+      QueuePiece(data + offset, n, deviceFormat);
+    }
+    offset += n;
+  }
+  return 0;
+}
+
+int32_t WavPlayFile(std::string_view path) {
+  if (KeyWaiting()) {
+    WavStop();
+    return 0;
+  }
+  std::string file(path);
+  if (state.cutting) {
+    std::string twin = RapidoTwin(file);
+    if (IsRegularFile(twin)) {
+      // The recorded fast version plays as it is, without cutting.
+      state.cutting = false;
+      int32_t result;
+      try {
+        result = WavPlayFile(twin);
+      } catch (...) {
+        state.cutting = true;
+        throw;
+      }
+      state.cutting = true;
+      return result;
+    }
+  }
+  return PlayFileAt(file);
+}
+
+void WavPlayImage(const uint8_t* image, size_t size) {
+  if (image == nullptr || size < 36 || !SameId(image, "RIFF") || !SameId(image + 12, "FMT "))
+    return;
+  uint32_t formatSize = Le32(image + 16);
+  if (formatSize < 16 || formatSize > size - 20) return;
+  Format format;
+  bool playable = PcmFormatOf(image + 20, formatSize, format) && ValidFormat(format);
+  uint64_t at = 20 + static_cast<uint64_t>(formatSize) + (formatSize & 1);
+  while (at + 8 <= size) {
+    uint32_t chunkSize = Le32(image + at + 4);
+    if (SameId(image + at, "DATA")) {
+      if (!playable) return;
+      size_t start = static_cast<size_t>(at + 8);
+      size_t bytes = std::min<size_t>(chunkSize, size - start);
+      if (KeyWaiting()) {
+        WavStop();
+        return;
+      }
+      host::trace::Write("image", std::to_string(format.rate) + " " + std::to_string(format.bits) +
+                                      " " + std::to_string(format.channels) + " " +
+                                      std::to_string(bytes));
+      WavPlayPcm(image + start, bytes, format.rate, format.channels, format.bits);
+      return;
+    }
+    at += 8 + static_cast<uint64_t>(chunkSize) + (chunkSize & 1);
+  }
+}
+
+bool WavBusy() {
+  PumpAndTake();
+  if (state.keyStopsSound && KeyWaiting()) WavStop();
+  return state.queued > 0;
+}
+
+void WavStop() {
+  if (state.deviceOpen && state.queued > 0) state.out->Reset();
+  PumpAndTake();
+}
+
+std::vector<std::string> WavListDevices() {
+  std::vector<std::string> names;
+  for (const std::string& name : Out().Devices()) names.push_back(base::Trim(name));
+  return names;
+}
+
+bool WavFindDevice(std::string_view name, int32_t& index) {
+  std::string wanted = base::UpperLatin1(base::TrimView(name));
+  std::vector<std::string> names = WavListDevices();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (base::UpperLatin1(names[i]) == wanted) {
+      index = static_cast<int32_t>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t WavDeviceIndex() {
+  LookUpConfiguredDevice();
+  return state.deviceIndex;
+}
+
+void WavSetFastSpeech(bool rateFactor, bool cutting) {
+  state.rateFactor = rateFactor;
+  state.cutting = cutting;
+}
+bool WavRateFactor() {
+  return state.rateFactor;
+}
+bool WavCutting() {
+  return state.cutting;
+}
+
+void WavUseWaveOut(std::unique_ptr<host::audio::WaveOut> out) {
+  CloseDevice();
+  state.out = std::move(out);
+}
+
+void WavReset() {
+  CloseDevice();
+  state.out.reset();
+  state.deviceLookedUp = false;
+  state.deviceIndex = -1;
+  state.openFormat = Format{};
+  state.lastBuffer = kBufferCount;
+  state.keyStopsSound = true;
+  state.rateFactor = false;
+  state.cutting = false;
+  state.inCompletion = false;
+  state.fault = WaveError::None;
+}
+
+}  // namespace speech

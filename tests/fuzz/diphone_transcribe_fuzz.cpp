@@ -1,0 +1,42 @@
+// Fuzz target: arbitrary text through DiphoneTranscribe with rules that use every context
+// symbol, and its phonetic string through a dry run of the sound assembly.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "engines/diphone/diphone.h"
+#include "engines/diphone/diphone_state.h"
+
+namespace {
+
+constexpr std::string_view kRules =
+    "; every context symbol once\n"
+    "#(S)#=z|\n%(C)+=s|\n](S)=x|\n_(R)=rr|\n|(T)=t|\nA(L)[=w|\n(E)&=e~|\n(O)*=o^|\n"
+    "(A)\\%=A|\n(QU)+=k|\n(NH)=nh|\n(CH)=x|\n(')=|\n(~)=~|\n(^)=^|\n(X)%=ks/s|\n"
+    "(A)=a|\n(E)=e|\n(I)=i|\n(O)=o|\n(U)=u|\n(B)=b|\n(C)=k|\n(D)=d|\n(G)=g|\n(L)=l|\n"
+    "(M)=m|\n(N)=n|\n(P)=p|\n(R)=r|\n(S)=s|\n(T)=t|\n(V)=v|\n(Z)=z|\n(-)=_-|\n";
+constexpr std::string_view kExceptions = "casa=kaza\nmesmo=mEzmu\nsem\n=\nx=\n";
+
+void LoadFromMemory(std::string_view text, void (*load)(std::FILE*)) {
+  std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+  if (!file) return;
+  load(file);
+  std::fclose(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool loaded = [] {
+    LoadFromMemory(kRules, diphone::internal::LoadRules);
+    LoadFromMemory(kExceptions, diphone::internal::LoadExceptions);
+    return true;
+  }();
+  (void)loaded;
+  if (size > 16384) return 0;
+  std::string phonetic =
+      diphone::DiphoneTranscribe(std::string_view(reinterpret_cast<const char*>(data), size));
+  diphone::DiphoneDryRun(phonetic, (size & 1) != 0);
+  return 0;
+}

@@ -1,0 +1,348 @@
+// Sound assembly: tokens, decomposition, fallbacks, cuts, pauses, recordings, images,
+// and opening the database.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include "engines/diphone/diphone.h"
+#include "host/trace/trace.h"
+#include "support/fixture.h"
+
+namespace diphone {
+namespace {
+
+using testing_support::ScopedEnv;
+using testing_support::TempFolder;
+
+struct UnitEntry {
+  std::string name;
+  uint32_t length;
+  // Where the index says the samples are; by default samples of its own are written.
+  uint32_t offset = UINT32_MAX;
+};
+
+std::string Le(uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+  return out;
+}
+
+// An index record: length byte, 8 name bytes, length, offset.
+std::string Record(const std::string& name, uint32_t length, uint32_t offset, int nameLength = -1) {
+  std::string record(1, static_cast<char>(nameLength < 0 ? name.size() : nameLength));
+  record += (name + std::string(8, ' ')).substr(0, 8);
+  return record + Le(length, 2) + Le(offset, 4);
+}
+
+std::string Wav(const std::string& samples, const std::string& extraChunk = "",
+                const char* dataName = "data", int64_t dataSize = -1) {
+  std::string fmt =
+      "fmt " + Le(16, 4) + Le(1, 2) + Le(1, 2) + Le(11025, 4) + Le(11025, 4) + Le(1, 2) + Le(8, 2);
+  std::string data = std::string(dataName) +
+                     Le(static_cast<uint32_t>(dataSize < 0 ? samples.size() : dataSize), 4) +
+                     samples;
+  std::string body = "WAVE" + fmt + extraChunk + data;
+  return "RIFF" + Le(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
+class SpeakTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::ResetAll();
+    temp_.Write("letras/.keep", "");
+  }
+
+  std::string Letters() const { return temp_.path().string() + "/letras"; }
+  std::string Diphones() const { return temp_.path().string() + "/difones"; }
+
+  // Writes the database (sorted as the index must be) with unit i's samples all i + 1,
+  // and empty rule and exception files.
+  void WriteDatabase(std::vector<UnitEntry> units, const std::string& indexTail = "") {
+    std::sort(units.begin(), units.end(),
+              [](const UnitEntry& a, const UnitEntry& b) { return a.name < b.name; });
+    std::string index, data;
+    for (size_t i = 0; i < units.size(); ++i) {
+      uint32_t offset = units[i].offset == UINT32_MAX ? data.size() : units[i].offset;
+      index += Record(units[i].name, units[i].length, offset);
+      if (units[i].offset == UINT32_MAX)
+        data += std::string(units[i].length, static_cast<char>(i + 1));
+    }
+    temp_.Write("difones/DIFONES2.IND", index + indexTail);
+    temp_.Write("difones/DIFONES2.DIF", data);
+    temp_.Write("difones/regras.rgr", "");
+    temp_.Write("difones/portug.exc", "");
+  }
+
+  void Open(const std::vector<UnitEntry>& units) {
+    WriteDatabase(units);
+    ASSERT_EQ(DiphoneOpenFolders(Letters(), Diphones()), kOpenReady);
+  }
+
+  // The units of a dry run, one "NAME RESULT BYTES" per entry, joined with ", ".
+  static std::string Dry(std::string_view phonetic, bool keepPunctSounds = false) {
+    std::string text = DiphoneUnitsText(DiphoneDryRun(phonetic, keepPunctSounds));
+    std::replace(text.begin(), text.end(), '\n', ',');
+    if (!text.empty()) text.pop_back();
+    size_t at = 0;
+    while ((at = text.find(',', at)) != std::string::npos) text.insert(++at, " ");
+    return text;
+  }
+
+  TempFolder temp_;
+};
+
+struct DryCase {
+  std::string_view phonetic;
+  std::string_view units;
+};
+
+const std::vector<UnitEntry> kUnits = {
+    {"$KA", 1000},   {"$KAZ", 1000},   {"$A", 500},     {"$ZA", 800},    {"$RR", 600},
+    {"$S", 400},     {"$T", 300},      {"$RA", 700},    {"$NHA", 900},   {"$TCHA", 900},
+    {"$AW", 500},    {"$PACIRC", 700}, {"$AWTIL", 600}, {"$ECIRC", 500}, {"$KE", 800},
+    {"$ACIRC", 700}, {"$NN", 500},     {"$KAKA", 1200},
+};
+
+TEST_F(SpeakTest, TokensDecompositionAndFallbacks) {
+  Open(kUnits);
+  temp_.Write("letras/_120.wav", Wav(std::string(250, '\x80')));
+  const DryCase cases[] = {
+      {"[ka]", "$KA found 600"},
+      {"[kA]", "$KA found 1000"},  // a stressed segment plays whole
+      {"[ka/za]", "$KAZA fallback 0, $KAZ found 540, $A found 500"},
+      {"[ke/za]", "$KEZA fallback 0, $KEZ silent 0, $A found 500"},
+      {"[ka][ka]", "$KA found 600, pause 100, $KA found 600"},
+      {"[ /_x]", "_120 found 250"},
+      {"[ /_.]", "pause 8000"},
+      {"[ /_,]", "pause 4000"},
+      {"[ /_;]", "pause 6000"},
+      {"[ /_:]", "pause 8000"},
+      {"[ /_y]", "_121 silent 0"},
+      {"[ /_\x05]", "_5 noise 300"},
+      {"[a|]", "_84 silent 0"},  // "|" is the token _TRACO, the recording of T
+      {"[tra]", "$T found 300, $RA found 300"},
+      {"[nha]", "$NHA found 500"},
+      {"[tcha]", "$TCHA found 500"},
+      {"[karr]", "$KA found 600, $RR found 200"},
+      {"[kas]", "$KA found 600, $S found 400"},
+      {"[kaw]", "$KA found 360, $AW found 100"},
+      {"[pa~w]", "$PACIRC found 180, $AWTIL found 200"},
+      {"[as]", "$A found 350, $S found 400"},
+      {"[ew]", "$EW fallback 0, $E noise 300, $W noise 300"},  // a final w splits like a vowel
+      {"[eW]", "$EW silent 0"},
+      {"[k]", "$K noise 300"},
+      {"[ke^]", "$KECIRC fallback 0, $K noise 300, $ECIRC found 100"},
+      {"[kE^]", "$KECIRC fallback 0, $K noise 300, $ECIRC found 500"},
+      {"[ka~]",
+       "$KATIL fallback 0, $KACIRC fallback 0, $K noise 300, $ACIRC found 630, $NN found 90"},
+      {"[kA/ka][ka]", "$KAKA found 1200, pause 100, $KA found 600"},
+      {"[kA ka]", "$KA found 1000, $KA found 600"},  // after the stressed segment: cut again
+      {"[kaka/ka]", "$KAKAKA fallback 0, $KAKAK silent 0, $A found 500"},
+      // Nine letters: "/" ends the token, which is then split before its last consonant.
+      {"[kakakakak/a]",
+       "$KAKAKAKA fallback 0, $KAKAKAK silent 0, $A found 500, $K noise 300, pause 100, "
+       "$A found 500"},
+      {"", ""},
+      {"[]", ""},
+      {"]]]", "pause 100, pause 100"},
+  };
+  for (const DryCase& c : cases) EXPECT_EQ(Dry(c.phonetic), c.units) << c.phonetic;
+}
+
+TEST_F(SpeakTest, PunctuationSoundsKept) {
+  Open(kUnits);
+  EXPECT_EQ(Dry("[ /_.]", true), "_46 silent 0");
+}
+
+TEST_F(SpeakTest, Cuts) {
+  Open(kUnits);
+  struct CutCase {
+    int32_t cut, minKeep;
+    std::string_view phonetic;
+    std::string_view units;
+  };
+  const CutCase cases[] = {
+      {400, 0, "[ka]", "$KA found 600"},
+      {400, 700, "[ka]", "$KA found 700"},
+      {1200, 0, "[ka]", "$KA found 0"},
+      {1200, 500, "[ka]", "$KA found 500"},  // at least SOBRAFON is kept
+      {1200, 5000, "[ka]", "$KA found 1000"},
+      {1200, 0, "[kA]", "$KA found 1000"},
+      {1200, 0, "[t]", "$T found 300"},     // names of two characters are never cut
+      {-500, 0, "[ka]", "$KA found 1000"},  // never more than the unit itself
+  };
+  for (const CutCase& c : cases) {
+    DiphoneSetCuts(c.cut, c.minKeep, 100);
+    EXPECT_EQ(Dry(c.phonetic), c.units) << c.cut << " " << c.minKeep << " " << c.phonetic;
+  }
+}
+
+TEST_F(SpeakTest, WordGap) {
+  Open(kUnits);
+  DiphoneSetCuts(400, 0, 150);
+  EXPECT_EQ(Dry("[ka][ka]"), "$KA found 600, pause 100, $KA found 600");
+  DiphoneSetCuts(400, 0, 0);
+  EXPECT_EQ(Dry("[ka][ka]"), "$KA found 600, $KA found 600");
+}
+
+TEST_F(SpeakTest, Recordings) {
+  Open(kUnits);
+  const std::string list = "LIST" + Le(4, 4) + "INFO";
+  temp_.Write("letras/_97.wav", Wav(std::string(100, 'a'), list, "DATA"));
+  temp_.Write("letras/_98.wav", "RIFX" + Wav("bbbb").substr(4));
+  temp_.Write("letras/_99.wav", Wav(""));
+  temp_.Write("letras/_100.wav", Wav(std::string(10, 'd'), "", "data", 5000));
+  temp_.Write("letras/_101.wav", Wav(std::string(70000, 'e')));
+  temp_.Write("letras/_102.wav", Wav("ff").substr(0, 30));
+  const DryCase cases[] = {
+      {"[ /_a]", "_97 found 100"},  // chunk names in any case, other chunks skipped
+      {"[ /_b]", "_98 silent 0"},     {"[ /_c]", "_99 silent 0"},
+      {"[ /_d]", "_100 found 10"},     // the data ends before its size says
+      {"[ /_e]", "_101 found 63956"},  // cut to fit the image
+      {"[ /_f]", "_102 silent 0"},
+  };
+  for (const DryCase& c : cases) EXPECT_EQ(Dry(c.phonetic), c.units) << c.phonetic;
+}
+
+TEST_F(SpeakTest, HostileIndex) {
+  WriteDatabase({{"$KA", 1000}, {"$KE", 500, 900}, {"$KI", 800, 5000}}, "trailing");
+  // A name length beyond 8 reads the 8 name bytes.
+  std::string index = temp_.Write("difones/DIFONES2.IND", "");
+  {
+    std::ofstream out(index, std::ios::binary);
+    out << Record("$KA", 1000, 0) << Record("$KE", 500, 900) << Record("$KI", 800, 5000)
+        << Record("$KOKOKOA", 300, 0, 200) << "junk";
+  }
+  temp_.Write("difones/DIFONES2.DIF", std::string(1000, 'x'));
+  ASSERT_EQ(DiphoneOpenFolders(Letters(), Diphones()), kOpenReady);
+  const DryCase cases[] = {
+      {"[kA]", "$KA found 1000"},
+      {"[kE]", "$KE found 100"},  // runs past the data file: what is there
+      {"[kI]", "$KI found 0"},    // starts past it
+      {"[kOkOkOa]", "$KOKOKOA found 300"},
+  };
+  for (const DryCase& c : cases) EXPECT_EQ(Dry(c.phonetic), c.units) << c.phonetic;
+}
+
+class ImageTest : public SpeakTest {
+ protected:
+  // Speaks and returns the image lines of the trace.
+  std::vector<std::string> Images(std::string_view phonetic) {
+    std::string tracePath = temp_.path().string() + "/trace.txt";
+    std::remove(tracePath.c_str());
+    ScopedEnv trace("ORVALO_TRACE", tracePath);
+    host::trace::Reset();
+    DiphoneSpeakPhonetic(phonetic, false);
+    host::trace::Reset();
+    std::ifstream in(tracePath);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(ImageTest, LongPhrasesArePlayedInImagesOfAtMost64000Bytes) {
+  Open({{"$KA", 1000}, {"$LO", 65000}});
+  std::string phrase;
+  for (int i = 0; i < 70; ++i) phrase += "[kA]";
+  // 70 units of 1000 bytes and 69 gaps of 100: 76900 bytes.
+  EXPECT_EQ(Images(phrase),
+            (std::vector<std::string>{"image 11025 8 1 63800", "image 11025 8 1 13100"}));
+  // A unit longer than the image is cut to fit; the gap before the next one goes out alone.
+  EXPECT_EQ(Images("[lO][lO]"),
+            (std::vector<std::string>{"image 11025 8 1 63956", "image 11025 8 1 100",
+                                      "image 11025 8 1 63956"}));
+  EXPECT_EQ(Images("[ /_.]"), (std::vector<std::string>{"image 11025 8 1 8000"}));
+  EXPECT_EQ(Images(""), (std::vector<std::string>{}));
+}
+
+class OpenTest : public SpeakTest {
+ protected:
+  void SetUp() override {
+    SpeakTest::SetUp();
+    xdg_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", temp_.path().string());
+  }
+  void WriteIni(const std::string& tradutor) {
+    temp_.Write("Orvalo/Orvalo.ini", "[TRADUTOR]\n" + tradutor);
+  }
+  std::unique_ptr<ScopedEnv> xdg_;
+};
+
+TEST_F(OpenTest, Results) {
+  WriteDatabase({{"$KA", 100}});
+  const std::string folders = "dirLetras=" + Letters() + "\nDIRDIFONES=" + Diphones() + "\n";
+  WriteIni(folders);
+  EXPECT_EQ(DiphoneOpen(), kOpenReady);
+  EXPECT_EQ(DiphoneDatabaseName(), "DIFONES2");
+  EXPECT_EQ(LettersFolder(), Letters() + "/");
+  DiphoneClose();
+
+  WriteIni("DIRDIFONES=" + Diphones() + "\n");  // no letters folder: no default
+  EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
+  DiphoneClose();
+
+  WriteIni("dirLetras=" + Letters() + "\nDIRDIFONES=" + Diphones() + "/nada\n");
+  EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
+  DiphoneClose();
+
+  WriteIni(folders);
+  std::filesystem::remove(Diphones() + "/DIFONES2.DIF");
+  EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
+  DiphoneClose();
+
+  WriteDatabase({{"$KA", 100}});
+  std::filesystem::remove(Diphones() + "/portug.exc");
+  EXPECT_EQ(DiphoneOpen(), kOpenRulesMissing);
+  DiphoneClose();
+
+  WriteDatabase({{"$KA", 100}});
+  std::filesystem::remove(Diphones() + "/regras.rgr");
+  EXPECT_EQ(DiphoneOpen(), kOpenRulesMissing);
+  DiphoneClose();
+
+  // Folders in the place of files do not open.
+  temp_.Write("difones/regras.rgr/.keep", "");
+  EXPECT_EQ(DiphoneOpen(), kOpenRulesMissing);
+  DiphoneClose();
+  std::filesystem::remove(Diphones() + "/DIFONES2.IND");
+  temp_.Write("difones/DIFONES2.IND/.keep", "");
+  EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
+  DiphoneClose();
+}
+
+TEST_F(OpenTest, FoldersAreReadAsWritten) {
+  WriteDatabase({{"$KA", 10}});
+  temp_.Write("Orvalo/letras/.keep", "");
+  temp_.Write("Orvalo/difones/.keep", "");
+  // The markers that other settings use for the configuration folder mean nothing here.
+  WriteIni("dirLetras=@@/letras\nDIRDIFONES=" + Diphones() + "\n");
+  EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
+  DiphoneClose();
+  // Closing frees the rules; the exceptions stay until the program ends.
+  temp_.Write("difones/portug.exc", "ka=ke\n");
+  WriteIni("dirLetras=" + Letters() + "\nDIRDIFONES=" + Diphones() + "\n");
+  ASSERT_EQ(DiphoneOpen(), kOpenReady);
+  DiphoneClose();
+  EXPECT_EQ(DiphoneRuleCount(), 0);
+  EXPECT_EQ(DiphoneExceptionCount(), 1);
+  EXPECT_EQ(DiphoneTranscribe("ka"), "[ /_K/ /_E]");
+  // Trailing separators are kept as they are, and opened folders serve the engine.
+  WriteIni("dirLetras=" + Letters() + "/\nDIRDIFONES=" + Diphones() + "/\n");
+  temp_.Write("difones/regras.rgr", "(K)=k|\n(A)=a|\n");
+  temp_.Write("difones/portug.exc", "");
+  ASSERT_EQ(DiphoneOpen(), kOpenReady);
+  DiphoneSetCuts(0, 0, 100);
+  EXPECT_EQ(LettersFolder(), Letters() + "/");
+  EXPECT_EQ(Dry(DiphoneTranscribe("ka")), "$KA found 10");
+}
+
+TEST_F(OpenTest, SpeakingWhileClosedIsHarmless) {
+  EXPECT_EQ(Dry("[ka/za][ /_x]"),
+            "$KAZA fallback 0, $KAZ silent 0, $A noise 300, pause 100, "
+            "_120 silent 0");
+}
+
+}  // namespace
+}  // namespace diphone
