@@ -44,7 +44,7 @@ std::string Bitmap(int width, int height, int bits, char fill = '\x10', uint32_t
   return bytes;
 }
 
-TEST(ImageTest, HeaderChecks) {
+TEST(BitmapOverlayTest, HeaderChecks) {
   std::string good = Bitmap(3, 2, 24);
   std::string os2 = good;
   Put32(os2, 14, 12);
@@ -90,7 +90,7 @@ TEST(ImageTest, HeaderChecks) {
   }
 }
 
-TEST(ImageTest, LoadsFromAFileAndClears) {
+TEST(BitmapOverlayTest, LoadsFromAFileAndClears) {
   TempFolder temp;
   std::string path = temp.Write("foto.bmp", Bitmap(4, 3, 24));
   testing_support::ResetAll();
