@@ -18,8 +18,10 @@ namespace {
 
 constexpr size_t kRecordSize = 15;
 constexpr size_t kNameMax = 8;
-constexpr size_t kLettersSettingMax = 79;
-constexpr size_t kFolderMax = 143;
+// Folder settings are kept whole up to the ini value limit: a longer cut would silently
+// point a deep installation at a folder that does not exist.
+constexpr size_t kLettersSettingMax = 255;
+constexpr size_t kFolderMax = 255;
 
 bool IsFolder(const std::string& text) {
   std::error_code error;
@@ -104,8 +106,10 @@ int DiphoneOpenFolders(std::string_view lettersFolder, std::string_view diphoneF
 int DiphoneOpen() {
   std::string letters = FolderSetting("dirLetras", kLettersSettingMax);
   std::string diphones = FolderSetting("DIRDIFONES", kFolderMax);
-  // The default of the program's first home, c:\sorbal\som\difones, is the installed
-  // data folder here.
+  // Without settings the installed data folders are used, so that a personal
+  // configuration file that leaves these keys out still finds the voice.
+  if (letters.empty())
+    letters = host::fs::FromHostPath(host::system::InstallDataFolder()) + "/letras";
   if (diphones.empty())
     diphones = host::fs::FromHostPath(host::system::InstallDataFolder()) + "/difones";
   return DiphoneOpenFolders(letters, diphones);
