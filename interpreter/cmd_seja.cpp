@@ -17,7 +17,8 @@ std::string TwoDigits(int value) {
 int32_t NextRandom(int32_t n) {
   InterpreterState& state = State();
   state.randomSeed = state.randomSeed * 134775813u + 1u;
-  return static_cast<int32_t>((static_cast<uint64_t>(state.randomSeed) * static_cast<uint32_t>(n)) >> 32);
+  return static_cast<int32_t>(
+      (static_cast<uint64_t>(state.randomSeed) * static_cast<uint32_t>(n)) >> 32);
 }
 
 bool BuiltInValue(std::string_view upper, std::string& value) {
@@ -38,8 +39,15 @@ bool BuiltInValue(std::string_view upper, std::string& value) {
     return true;
   }
   if (upper == "DIA") {
-    static constexpr const char* kDays[7] = {"Domingo", "Segunda", "Ter\xE7" "a", "Quarta",
-                                             "Quinta",  "Sexta",   "S\xE1" "bado"};
+    static constexpr const char* kDays[7] = {"Domingo",
+                                             "Segunda",
+                                             "Ter\xE7"
+                                             "a",
+                                             "Quarta",
+                                             "Quinta",
+                                             "Sexta",
+                                             "S\xE1"
+                                             "bado"};
     value = kDays[weekday % 7];
     return true;
   }

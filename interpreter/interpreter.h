@@ -22,6 +22,8 @@ RunResult ScriptRunLoop();
 bool ScriptExecuteLine(std::string_view line, bool oneLine);
 bool ScriptDispatch(std::string_view word, std::string_view argument);
 bool ScriptFindLabel(std::string_view name);
+// Builds the program index when lines were added since it was last built.
+void ScriptEnsureIndex();
 void ScriptMessage(std::string_view key, int lineBreaks);
 
 // The command-line parameters offered to the script (SEJA ... PARAMS).

@@ -1,6 +1,8 @@
 // The argument readers, the integer expression evaluator and the condition evaluator.
 #include "interpreter/readers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "base/bytes.h"
@@ -15,6 +17,8 @@ using base::IsAsciiLetter;
 using base::IsDigit;
 
 unsigned char Byte(std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); }
+
+int LookUpName(std::string_view name);
 
 bool IsNameByte(unsigned char c) { return IsDigit(c) || IsAsciiLetter(c) || c == '_'; }
 
@@ -39,6 +43,7 @@ struct Lexer {
   size_t next = 0;        // just after it
   Token token = Token::End;
   int32_t number = 0;
+  int depth = 0;  // nesting of parentheses and signs, bounded to protect the stack
 
   void Advance() {
     pos = next;
@@ -84,6 +89,7 @@ struct Lexer {
     } else {
       return;
     }
+    ++State().volatileReads;  // the token depends on the variable's value
     if (ToInteger(valueText, number)) token = Token::Number;
     else next = pos + 1;
   }
@@ -95,7 +101,22 @@ Outcome Expression(Lexer& lex, int32_t& value);
 
 int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
+constexpr int kMaxExpressionDepth = 200;
+
+struct DepthGuard {
+  explicit DepthGuard(Lexer& lex) : lex_(lex) { ++lex_.depth; }
+  ~DepthGuard() { --lex_.depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+  bool TooDeep() const { return lex_.depth > kMaxExpressionDepth; }
+
+ private:
+  Lexer& lex_;
+};
+
 Outcome Factor(Lexer& lex, int32_t& value) {
+  DepthGuard guard(lex);
+  if (guard.TooDeep()) return Outcome::Fail;
   switch (lex.token) {
     case Token::Number:
       value = lex.number;
@@ -171,18 +192,54 @@ std::string& Variable(int code) { return State().variables[static_cast<size_t>(c
 
 int NamedVariableCode(std::string_view name) {
   InterpreterState& state = State();
-  std::string upper = base::UpperLatin1(name);
+  // Stored lines keep their text in place for the whole run, so the same mention comes
+  // back at the same address: a small cache by address (checked against the bytes, as
+  // texts built on the fly may reuse an address) skips the upper-casing and the hashing.
+  NameCacheEntry& cached =
+      state.nameCache[(reinterpret_cast<uintptr_t>(name.data()) >> 3) % state.nameCache.size()];
+  if (cached.text == name.data() && cached.size == name.size() &&
+      std::string_view(cached.bytes, cached.size) == name)
+    return cached.code;
+  int code = LookUpName(name);
+  if (code >= 0 && name.size() <= sizeof cached.bytes) {
+    cached.text = name.data();
+    cached.size = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), cached.bytes);
+    cached.code = code;
+  }
+  return code;
+}
+
+namespace {
+
+int LookUpName(std::string_view name) {
+  InterpreterState& state = State();
+  // Names are looked up on every mention: short ones are upper-cased on the stack.
+  char buffer[64];
+  std::string longName;
+  std::string_view upper;
+  if (name.size() <= sizeof buffer) {
+    for (size_t i = 0; i < name.size(); ++i)
+      buffer[i] = static_cast<char>(base::UpperByte(Byte(name, i)));
+    upper = std::string_view(buffer, name.size());
+  } else {
+    longName = base::UpperLatin1(name);
+    upper = longName;
+  }
   if (auto found = state.variableCodes.find(upper); found != state.variableCodes.end())
     return found->second;
   if (static_cast<int>(state.variableNames.size()) >= kMaxNames) {
+    ++state.volatileReads;
     speech::WriteLineSpeak("Muitas vari\xE1veis no programa (m\xE1ximo 101)");
     return -1;
   }
   int code = kFirstNamedCode + static_cast<int>(state.variableNames.size());
-  state.variableNames.push_back(upper);
-  state.variableCodes.emplace(std::move(upper), code);
+  state.variableNames.emplace_back(upper);
+  state.variableCodes.emplace(std::string(upper), code);
   return code;
 }
+
+}  // namespace
 
 bool ReadTarget(std::string_view& rest, int& code) {
   rest = base::TrimView(rest);
@@ -247,6 +304,66 @@ bool ReadOperand(std::string_view& rest, std::string& value) {
   return true;
 }
 
+namespace {
+
+// The stored line whose argument `argument` is, when it is the line being run.
+CutLine* StoredLineOf(std::string_view argument) {
+  InterpreterState& state = State();
+  if (!state.index.built || state.currentLine < 1 || state.currentLine > state.lineCount)
+    return nullptr;
+  CutLine& cut = state.index.lines[static_cast<size_t>(state.currentLine)];
+  if (cut.argument.data() != argument.data() || cut.argument.size() != argument.size())
+    return nullptr;
+  return &cut;
+}
+
+}  // namespace
+
+PlainRead ReadKnownTargetAndInteger(std::string_view argument, int& code, int32_t& value) {
+  const CutLine* cut = StoredLineOf(argument);
+  if (cut == nullptr) return PlainRead::Miss;
+  switch (cut->plainForm) {
+    case PlainForm::Literal:
+      code = cut->plainTarget;
+      value = cut->plainOperand;
+      return PlainRead::Hit;
+    case PlainForm::Variable:
+      code = cut->plainTarget;
+      return ToInteger(Variable(cut->plainOperand), value) ? PlainRead::Hit
+                                                            : PlainRead::NotInteger;
+    default:
+      return PlainRead::Miss;
+  }
+}
+
+void RememberTargetAndInteger(std::string_view argument) {
+  CutLine* cut = StoredLineOf(argument);
+  if (cut == nullptr || cut->plainForm != PlainForm::Unknown) return;
+  cut->plainForm = PlainForm::Other;
+  // The names were entered by the reading that succeeded, so this one changes nothing.
+  std::string_view rest = argument;
+  int target;
+  if (!ReadTarget(rest, target) || rest.empty()) return;
+  unsigned char c = Byte(rest, 0);
+  cut->plainTarget = static_cast<int16_t>(target);
+  if (c == '-' || IsDigit(c)) {
+    size_t end = 1;
+    while (end < rest.size() && IsDigit(Byte(rest, end))) ++end;
+    int32_t literal;
+    if (!ToInteger(rest.substr(0, end), literal)) return;
+    cut->plainOperand = literal;
+    cut->plainForm = PlainForm::Literal;
+  } else if (IsAsciiLetter(c)) {
+    cut->plainOperand = base::UpperByte(c);
+    cut->plainForm = PlainForm::Variable;
+  } else if (c == '$') {
+    int operand;
+    if (!ReadNamedVariable(rest, operand)) return;
+    cut->plainOperand = operand;
+    cut->plainForm = PlainForm::Variable;
+  }
+}
+
 bool ReadChannel(std::string_view& rest, int& channel) {
   rest = base::TrimView(rest);
   if (rest.size() < 2 || rest[0] != '#' || !IsDigit(Byte(rest, 1))) return false;
@@ -277,6 +394,20 @@ bool EvalExpression(std::string_view& rest, int32_t& value) {
 }
 
 bool ToInteger(std::string_view text, int32_t& value) {
+  // Most values are short plain decimals: up to nine digits, optionally signed, cannot
+  // overflow and need none of the general rules below.
+  if (!text.empty() && text.size() <= 10) {
+    size_t first = text[0] == '-' ? 1 : 0;
+    if (text.size() > first && text.size() - first <= 9) {
+      int32_t magnitude = 0;
+      size_t i = first;
+      for (; i < text.size() && IsDigit(Byte(text, i)); ++i) magnitude = magnitude * 10 + (text[i] - '0');
+      if (i == text.size()) {
+        value = first ? -magnitude : magnitude;
+        return true;
+      }
+    }
+  }
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
@@ -372,6 +503,7 @@ bool EvalCondition(std::string_view& rest, bool& truth) {
   if (op == Op::In) {
     std::string name;
     if (!ReadListName(rest, name)) return false;
+    ++State().volatileReads;  // the list's contents, or its existence, may change
     const ScriptList* list = FindScriptList(name);
     if (list == nullptr) return false;
     truth = ScriptListContainsKey(*list, CompareKey(left)) != negate;

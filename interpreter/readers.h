@@ -27,6 +27,14 @@ std::string CompareKey(std::string_view value);
 // A condition at the front; rest becomes the trimmed text after it.
 bool EvalCondition(std::string_view& rest, bool& truth);
 
+// SOMA and REPETE read a target and then an integer operand. When `argument` is the
+// stored argument of the line being run, its parse is kept on the line after a first
+// successful reading (the names it mentions are then entered), and later readings take
+// it from there; the values of the variables are still read every time.
+enum class PlainRead : uint8_t { Miss, Hit, NotInteger };
+PlainRead ReadKnownTargetAndInteger(std::string_view argument, int& code, int32_t& value);
+void RememberTargetAndInteger(std::string_view argument);
+
 // The variable slot of a code.
 std::string& Variable(int code);
 // The code of a named variable, entering the name when new; -1 when the table is full

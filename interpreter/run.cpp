@@ -4,6 +4,7 @@
 
 #include "base/bytes.h"
 #include "interpreter/commands.h"
+#include "interpreter/control.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/state.h"
 #include "screen/config.h"
@@ -56,6 +57,7 @@ void BuildIndex() {
     if (!raw.empty() && raw[0] == '@')
       index.labels.emplace(base::UpperLatin1(std::string_view(raw).substr(1)), n);
   }
+  BuildBlockIndex(index, state.programStore, state.lineCount);
   index.built = true;
 }
 
@@ -113,6 +115,8 @@ void ScriptReset() {
   state.ioStatus = 0;
   state.variableNames.clear();
   state.variableCodes.clear();
+  state.nameCache = {};
+  state.index.built = false;  // verdicts kept by the index assume the names stay entered
   ChannelsReset();
   for (std::string& variable : state.variables) variable.clear();
   for (auto& list : state.lists) list.reset();
@@ -133,6 +137,7 @@ RunResult ScriptRunLoop() {
   state.ioStatus = 0;
   if (!state.index.built) BuildIndex();
   while (state.currentLine <= state.lineCount && !state.stopFlag && !state.errorFlag) {
+    if (state.stepBudget >= 0 && state.stepBudget-- == 0) break;
     ExecuteStoredLine(state.currentLine);
     if (!state.stopFlag && !state.errorFlag) ++state.currentLine;
   }
@@ -177,8 +182,12 @@ bool ScriptDispatch(std::string_view word, std::string_view argument) {
   return Dispatch(upper, FindHandler(upper), base::TrimView(argument));
 }
 
-bool ScriptFindLabel(std::string_view name) {
+void ScriptEnsureIndex() {
   if (!state.index.built) BuildIndex();
+}
+
+bool ScriptFindLabel(std::string_view name) {
+  ScriptEnsureIndex();
   auto found = state.index.labels.find(base::UpperLatin1(name));
   if (found == state.index.labels.end()) return false;
   state.currentLine = found->second;
@@ -215,8 +224,12 @@ std::vector<std::string> SplitScriptLines(std::string_view bytes) {
 
 void InterpreterResetForTests() {
   auto filter = state.commandFilter;
+  size_t maxValueBytes = state.maxValueBytes;
+  int64_t stepBudget = state.stepBudget;
   state = InterpreterState{};
   state.commandFilter = filter;
+  state.maxValueBytes = maxValueBytes;
+  state.stepBudget = stepBudget;
   ScriptReset();
 }
 

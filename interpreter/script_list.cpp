@@ -1,10 +1,21 @@
-// Finding lists by name and testing membership.
+// Finding lists by name, keeping their key index, and testing membership.
 #include "interpreter/script_list.h"
 
 #include "interpreter/readers.h"
 #include "interpreter/state.h"
 
 namespace interpreter {
+
+void ScriptList::AddItem(std::string item) {
+  ++keyCounts[CompareKey(item)];
+  items.push_back(std::move(item));
+}
+
+void ScriptList::RemoveItem(size_t position) {
+  auto found = keyCounts.find(CompareKey(items[position]));
+  if (found != keyCounts.end() && --found->second == 0) keyCounts.erase(found);
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(position));
+}
 
 ScriptList* FindScriptList(std::string_view name) {
   for (auto& slot : State().lists)
@@ -13,9 +24,7 @@ ScriptList* FindScriptList(std::string_view name) {
 }
 
 bool ScriptListContainsKey(const ScriptList& list, std::string_view key) {
-  for (const std::string& item : list.items)
-    if (CompareKey(item) == key) return true;
-  return false;
+  return list.keyCounts.find(key) != list.keyCounts.end();
 }
 
 }  // namespace interpreter

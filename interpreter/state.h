@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -26,25 +27,66 @@ using Handler = bool (*)(std::string_view argument);
 
 enum class LineKind : uint8_t { Blank, Comment, Label, Command };
 
+// How a line's argument reads as a target variable and an integer operand, once a
+// command (SOMA, REPETE) has read it that way successfully.
+enum class PlainForm : uint8_t { Unknown, Literal, Variable, Other };
+
 // A stored line cut once into its command word and argument, for the run loop.
 struct CutLine {
   LineKind kind = LineKind::Blank;
-  std::string word;      // upper-cased command word
-  std::string argument;  // trimmed argument text
+  std::string word;           // upper-cased command word
+  std::string argument;       // trimmed argument text
   Handler handler = nullptr;  // nullptr: not in the command table
+  PlainForm plainForm = PlainForm::Unknown;
+  int16_t plainTarget = 0;    // the target's code
+  int32_t plainOperand = 0;   // the literal's value, or the operand variable's code
+};
+
+// What the false-block skip knows about a line that begins with "SE ": whether its
+// condition, read on the normalised line, ends with nothing left (a block SE).
+enum class SeVerdict : uint8_t { Unknown, Block, NotBlock };
+
+struct SeCandidate {
+  std::string condition;  // the normalised line after "SE "
+  SeVerdict verdict = SeVerdict::Unknown;
 };
 
 // Lookups over the program store, built once per run: the store does not change while
-// a run goes on.
+// a run goes on. Every per-line table has entries 0..lineCount + 1; "none" is
+// lineCount + 1 for forward searches and 0 for backward ones.
 struct ProgramIndex {
   bool built = false;
-  std::vector<CutLine> lines;  // index 1..lineCount
+  std::vector<CutLine> lines;                       // index 1..lineCount
   std::unordered_map<std::string, int32_t> labels;  // upper-cased raw name -> first line
+  // The first line after n whose normalised text is "FIM SE", "FIM ENQUANTO", "FIM REPETE".
+  std::vector<int32_t> nextFimSe, nextFimEnquanto, nextFimRepete;
+  // The first line after n that ends a false-block skip: "FIM SE", "SENAO" or "SENÃO".
+  std::vector<int32_t> nextSkipStop;
+  // The nearest line before n whose first word is ENQUANTO or REPETE.
+  std::vector<int32_t> prevEnquanto, prevRepete;
+  // Lines beginning with "SE ": their slot in seCandidates, -1 for other lines.
+  std::vector<int32_t> seSlot;
+  std::vector<SeCandidate> seCandidates;
+  // seVisit[n] leads (with path compression) to the first line at or after n that the
+  // skip must still look at: an SE line whose verdict is not known for good, or a block
+  // SE. Lines known not to be block SEs are stepped over. seUnsettled leads likewise to
+  // the first SE line whose verdict is not known for good: once the skip has met a block
+  // SE, only those still need reading.
+  std::vector<int32_t> seVisit;
+  std::vector<int32_t> seUnsettled;
 };
 
 struct TimeOrigin {
   int32_t hundredths = 0;  // since midnight
   int weekday = 0;         // 0 = Sunday
+};
+
+// A named-variable mention seen before: where its text lay and its code.
+struct NameCacheEntry {
+  const char* text = nullptr;
+  uint8_t size = 0;
+  char bytes[23] = {};
+  int code = 0;
 };
 
 struct InterpreterState {
@@ -62,7 +104,8 @@ struct InterpreterState {
   int callDepth = 0;
   std::array<std::string, kVariableSlots> variables;
   std::vector<std::string> variableNames;
-  std::unordered_map<std::string, int> variableCodes;
+  std::unordered_map<std::string, int, TextHash, std::equal_to<>> variableCodes;
+  std::array<NameCacheEntry, 256> nameCache;  // emptied with the name table
   std::array<Channel, kChannels> channels;
   DirectorySearch search;
   std::array<std::unique_ptr<ScriptList>, kMaxLists> lists;
@@ -70,6 +113,17 @@ struct InterpreterState {
   std::vector<std::string> params;
   uint32_t randomSeed = 0;
   ProgramIndex index;
+  // Counts the reads whose outcome depends on the run's state (variable values inside
+  // expressions, list look-ups, a full name table); the false-block skip uses it to know
+  // when a condition's verdict can be kept for the rest of the run.
+  uint32_t volatileReads = 0;
+  // Nesting of one-line commands (the tail of SE, the text of CMD) being executed.
+  int oneLineDepth = 0;
+  // The largest value CONCATENA and SUBSTITUI build; beyond it they fail.
+  size_t maxValueBytes = size_t{64} << 20;
+  // Lines a run may still execute before it stops as if by TERMINA; negative: no limit.
+  // Fuzz targets bound their runs with it.
+  int64_t stepBudget = -1;
   // When set, only words it accepts are dispatched; fuzz targets keep commands that touch
   // files, programs or the network away from arbitrary input.
   bool (*commandFilter)(std::string_view upperWord) = nullptr;

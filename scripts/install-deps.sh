@@ -13,6 +13,8 @@ packages=(
   xvfb xauth x11-utils xdotool python3
   # speech and sound
   libespeak-ng-dev espeak-ng-data sox
+  # voice data: Brazilian word list for the voice measurements
+  wbrazilian
 )
 
 sudo_cmd=()

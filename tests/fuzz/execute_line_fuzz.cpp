@@ -1,4 +1,6 @@
-// Fuzz target: arbitrary lines through ScriptExecuteLine, one line per input line.
+// Fuzz target: arbitrary lines through ScriptExecuteLine, one line per input line, and
+// the same lines run as a program (jumps, loops, calls and block skips), with a bounded
+// number of steps so that a loop the input writes does not run for ever.
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -13,16 +15,18 @@ namespace {
 
 struct Halted {};
 
-[[noreturn]] void ThrowHalt() { throw Halted{}; }
+[[noreturn]] void ThrowHalt() {
+  throw Halted{};
+}
 
 // Commands that act on files, programs, the desktop or the network never run here.
 bool SafeWord(std::string_view word) {
   static constexpr std::string_view kUnsafe[] = {
-      "ABRE", "REMOVE", "RENOMEIA", "REPLICA", "DIR", "BUSCA", "TAMARQ", "CODARQBASE64",
-      "DECODARQBASE64", "EXECUTA", "EXISTEPROG", "DIGITA", "ACIONA", "CLICA", "CAPTURA",
-      "TRANSFERE", "JANELA", "HANDLE", "INTERNET", "CONECTA", "ATIVASSL", "SERVE", "OBSERVA",
-      "HTTP", "TRAZDAREDE", "IP", "MCI", "TOCA", "MIDI", "MENSAGEM", "SENSOR", "IMAGEM", "MSAA",
-      "ESPERA"};
+      "ABRE",         "REMOVE",         "RENOMEIA", "REPLICA",    "DIR",      "BUSCA",   "TAMARQ",
+      "CODARQBASE64", "DECODARQBASE64", "EXECUTA",  "EXISTEPROG", "DIGITA",   "ACIONA",  "CLICA",
+      "CAPTURA",      "TRANSFERE",      "JANELA",   "HANDLE",     "INTERNET", "CONECTA", "ATIVASSL",
+      "SERVE",        "OBSERVA",        "HTTP",     "TRAZDAREDE", "IP",       "MCI",     "TOCA",
+      "MIDI",         "MENSAGEM",       "SENSOR",   "IMAGEM",     "MSAA",     "ESPERA"};
   for (std::string_view unsafe : kUnsafe)
     if (word == unsafe) return false;
   return true;
@@ -40,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsetenv("ORVALO_SCREEN");
     screen::ScreenSetHaltHook(ThrowHalt);
     interpreter::State().commandFilter = SafeWord;
+    // Values stay small, so that doubling a value in a loop tests the limit, not the RAM.
+    interpreter::State().maxValueBytes = 1 << 16;
     return true;
   }();
   (void)initialised;
@@ -61,5 +67,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } catch (const Halted&) {
   }
+
+  interpreter::InterpreterResetForTests();
+  number = 0;
+  for (std::string_view line : {"LISTA [l] CRIA", "LISTA [l] ADICIONA \"a\"", "@inicio"})
+    interpreter::ScriptAddLine(line, ++number);
+  size_t start = 0;
+  while (start <= input.size()) {
+    size_t end = input.find('\n', start);
+    if (end == std::string_view::npos) end = input.size();
+    interpreter::ScriptAddLine(input.substr(start, end - start), ++number);
+    start = end + 1;
+  }
+  interpreter::State().stepBudget = 20000;
+  try {
+    interpreter::ScriptRunLoop();
+  } catch (const Halted&) {
+  }
+  interpreter::State().stepBudget = -1;
   return 0;
 }

@@ -279,7 +279,13 @@ TEST_F(OpenTest, Results) {
   EXPECT_EQ(LettersFolder(), Letters() + "/");
   DiphoneClose();
 
-  WriteIni("DIRDIFONES=" + Diphones() + "\n");  // no letters folder: no default
+  // Without a letters setting the installed letters folder is taken.
+  WriteIni("DIRDIFONES=" + Diphones() + "\n");
+  EXPECT_EQ(DiphoneOpen(), kOpenReady);
+  EXPECT_TRUE(LettersFolder().ends_with("/share/orvalo/letras/")) << LettersFolder();
+  DiphoneClose();
+
+  WriteIni("dirLetras=" + Letters() + "/nada\nDIRDIFONES=" + Diphones() + "\n");
   EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
   DiphoneClose();
 

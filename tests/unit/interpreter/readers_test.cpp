@@ -205,6 +205,8 @@ TEST_F(ReadersTest, ToInteger) {
       {"2147483648", false, 0},  {"", false, 0},            {"12 ", false, 0},
       {"1a", false, 0},          {"-", false, 0},           {"$", false, 0},
       {"99999999999999999999", false, 0},
+      {"999999999", true, 999999999}, {"-999999999", true, -999999999},
+      {"1234567890", true, 1234567890}, {"-0", true, 0}, {"007", true, 7}, {"-1-", false, 0},
   };
   for (const Case& c : cases) {
     int32_t value = 0;
@@ -224,9 +226,12 @@ TEST_F(ReadersTest, CompareKey) {
 TEST_F(ReadersTest, Conditions) {
   Variable(NamedVariableCode("X")) = "1";
   Variable('A') = "abab";
-  auto* list = new ScriptList{"cores", {"Azul", "007"}};
-  State().lists[0].reset(list);
-  State().lists[1] = std::make_unique<ScriptList>(ScriptList{"vazia", {}});
+  State().lists[0] = std::make_unique<ScriptList>();
+  State().lists[0]->name = "cores";
+  State().lists[0]->AddItem("Azul");
+  State().lists[0]->AddItem("007");
+  State().lists[1] = std::make_unique<ScriptList>();
+  State().lists[1]->name = "vazia";
   struct Case {
     const char* text;
     bool ok;
