@@ -58,7 +58,9 @@ std::string PgmFolder() {
 
 }  // namespace
 
-std::string ProgramFolder() { return host::fs::FromHostPath(host::system::ExecutableFolder()); }
+std::string ProgramFolder() {
+  return host::fs::FromHostPath(host::system::ExecutableFolder());
+}
 
 std::string ConfigFolder() {
   std::string appData;
@@ -76,6 +78,12 @@ std::string ConfigFolder() {
 
 std::string ConfigReadRaw(std::string_view section, std::string_view key) {
   return ReadFrom(ConfigFolder(), section, key);
+}
+
+std::string ConfigReadRawOr(std::string_view section, std::string_view key,
+                            std::string_view fallback) {
+  std::string path = host::fs::ToHostPath(ConfigFolder()) + "/" + kIniName;
+  return host::profile::ReadString(path, section, key).value_or(std::string(fallback));
 }
 
 std::string ConfigRead(std::string_view section, std::string_view key) {
@@ -101,8 +109,12 @@ std::string ConfigRead(std::string_view section, std::string_view key) {
   return value;
 }
 
-void ConfigSetLegacyFallback(bool on) { state.legacyFallback = on; }
-bool ConfigLegacyFallback() { return state.legacyFallback; }
+void ConfigSetLegacyFallback(bool on) {
+  state.legacyFallback = on;
+}
+bool ConfigLegacyFallback() {
+  return state.legacyFallback;
+}
 
 bool RegistryReadString(host::registry::Root root, std::string_view path, std::string& value) {
   return host::registry::ReadString(root, path, value);
@@ -127,10 +139,14 @@ ConfigNumber ConfigParseInt(std::string_view text) {
   for (; i < text.size(); ++i, ++digits) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     int digit;
-    if (base::IsDigit(c)) digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else break;
+    if (base::IsDigit(c))
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      break;
     value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
   }
   result.value = static_cast<int32_t>(negative ? 0u - value : value);
@@ -138,6 +154,8 @@ ConfigNumber ConfigParseInt(std::string_view text) {
   return result;
 }
 
-void ConfigReset() { state = ConfigState{}; }
+void ConfigReset() {
+  state = ConfigState{};
+}
 
 }  // namespace screen

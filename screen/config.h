@@ -20,6 +20,10 @@ std::string ConfigRead(std::string_view section, std::string_view key);
 // The value as the file holds it, without fallback or substitutions.
 std::string ConfigReadRaw(std::string_view section, std::string_view key);
 
+// The value as the file holds it, or fallback when the file, section or key is missing.
+std::string ConfigReadRawOr(std::string_view section, std::string_view key,
+                            std::string_view fallback);
+
 // When on (the default), an empty value is looked up again in the installation's copy.
 void ConfigSetLegacyFallback(bool on);
 bool ConfigLegacyFallback();

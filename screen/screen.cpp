@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/bytes.h"
 #include "base/cp1252.h"
 #include "host/clock/clock.h"
 #include "host/fs/path.h"
 #include "host/system/paths.h"
+#include "host/trace/trace.h"
+#include "screen/config.h"
 #include "screen/screen_state.h"
 
 namespace screen {
@@ -29,7 +32,9 @@ struct Initialiser {
   Initialiser() { InitialiseState(); }
 } initialiser;
 
-int Cell(int column, int row) { return row * kColumns + column; }
+int Cell(int column, int row) {
+  return row * kColumns + column;
+}
 
 void PaintChanged() {
   if (state.changedFirst < state.changedEnd && state.backend)
@@ -59,15 +64,79 @@ void NewLineStep() {
 void DispatchPending() {
   host::display::Event event;
   while (state.backend && state.backend->PollEvent(event)) ScreenHandleEvent(event);
+  TonePump();
   if (state.pumpHandler != nullptr) state.pumpHandler();
+}
+
+bool FirstLetterIsS(const std::string& value) {
+  return !value.empty() && base::UpperByte(static_cast<unsigned char>(value[0])) == 'S';
+}
+
+int NumberOr(const std::string& value, int fallback) {
+  if (value.empty()) return fallback;
+  return ConfigParseInt(value).value;
+}
+
+// A size in pixels from its key, or 0 when the key is absent or empty.
+int PixelSize(const std::string& value) {
+  if (value.empty()) return 0;
+  return std::clamp(ConfigParseInt(value).value, 0, 1000);
+}
+
+// A window key's value, read into an 80-byte buffer as the window always did.
+std::string ConfigReadRawOr(std::string_view section, std::string_view key,
+                            std::string_view fallback) {
+  return screen::ConfigReadRawOr(section, key, fallback).substr(0, 79);
+}
+
+// Reads the window's own [VIDEO] and [BRAILLE] keys, straight from the file.
+void ReadWindowSettings() {
+  ParseColourTable(ConfigReadRawOr("VIDEO", "TABCORES", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15"),
+                   state.colourTable);
+  state.coloursFixed = FirstLetterIsS(ConfigReadRawOr("VIDEO", "CORESFIXAS", "N"));
+  state.scrollByCopy = FirstLetterIsS(ConfigReadRawOr("VIDEO", "LENTO", "N"));
+  int back = NumberOr(ConfigReadRawOr("VIDEO", "CORFUNDO", "0"), 0);
+  int fore = NumberOr(ConfigReadRawOr("VIDEO", "CORLETRA", "15"), 7);
+  state.attribute = static_cast<uint8_t>(back * 16 + fore);
+  std::string mode = ConfigReadRawOr("BRAILLE", "MODO", "0");
+  state.brailleMode = mode.empty() ? 0 : static_cast<unsigned char>(mode[0]) & 3;
+  host::display::WindowSettings& window = state.window;
+  window.fontFace = ConfigReadRawOr("VIDEO", "FONTE", "Lucida Console");
+  window.charWidth = PixelSize(ConfigReadRawOr("VIDEO", "LARGURALETRA", ""));
+  window.charHeight = PixelSize(ConfigReadRawOr("VIDEO", "ALTURALETRA", ""));
+  window.weight = NumberOr(ConfigReadRawOr("VIDEO", "PESOLETRA", "700"), 0);
+  window.maximised = !FirstLetterIsS(ConfigReadRawOr("VIDEO", "CANTOTELA", "SIM"));
+  window.scrollByCopy = state.scrollByCopy;
 }
 
 }  // namespace
 
-ScreenState& State() { return state; }
+ScreenState& State() {
+  return state;
+}
+
+void ParseColourTable(std::string_view text, std::array<uint8_t, 16>& table) {
+  for (int i = 0; i < 16; ++i) table[i] = static_cast<uint8_t>(i);
+  size_t start = 0;
+  for (int entry = 0; entry < 16 && start <= text.size(); ++entry) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string_view::npos) comma = text.size();
+    std::string_view item = base::TrimView(text.substr(start, comma - start));
+    uint32_t value = 0;
+    size_t digits = 0;
+    while (digits < item.size() && base::IsDigit(static_cast<unsigned char>(item[digits])))
+      value = value * 10 + static_cast<uint32_t>(item[digits++] - '0');
+    table[entry] = static_cast<uint8_t>(value);
+    // An entry that is not entirely a number still takes its leading digits, and ends
+    // the list.
+    if (digits == 0 || digits != item.size()) break;
+    start = comma + 1;
+  }
+}
 
 void ScreenOpen() {
   if (state.created) return;
+  ReadWindowSettings();
   state.backend = host::display::CreateBackend();
   std::fill(state.chars.begin(), state.chars.end(), ' ');
   std::fill(state.attrs.begin(), state.attrs.end(), state.attribute);
@@ -75,13 +144,19 @@ void ScreenOpen() {
   grid.chars = state.chars.data();
   grid.attrs = state.attrs.data();
   grid.colourTable = state.colourTable.data();
-  if (!state.backend->Open(grid, state.title)) {
+  grid.cursorColumn = &state.column;
+  grid.cursorRow = &state.row;
+  if (!state.backend->Open(grid, state.window, state.title)) {
     std::fprintf(stderr, "display: %s could not open its window, using headless\n",
                  state.backend->Name());
     state.backend = host::display::CreateHeadless();
-    state.backend->Open(grid, state.title);
+    state.backend->Open(grid, state.window, state.title);
   }
   state.created = true;
+  state.clipboard = host::clipboard::CreateClipboard(state.backend->HasSystemClipboard()
+                                                         ? host::clipboard::Kind::System
+                                                         : host::clipboard::Kind::InProcess);
+  if (state.brailleMode != 0) BrailleKeyboardMode(state.brailleMode);
 }
 
 void ScreenWriteBuffer(const char* bytes, size_t length) {
@@ -90,7 +165,8 @@ void ScreenWriteBuffer(const char* bytes, size_t length) {
     uint8_t b = static_cast<uint8_t>(bytes[i]);
     switch (b) {
       case 7:
-        break;  // the system beep has no sound of its own here
+        host::trace::Write("beep");
+        break;
       case 8:
         if (state.column > 0) {
           --state.column;
@@ -121,7 +197,9 @@ void ScreenWriteBuffer(const char* bytes, size_t length) {
   PaintChanged();
 }
 
-void ScreenWriteChar(char c) { ScreenWriteBuffer(&c, 1); }
+void ScreenWriteChar(char c) {
+  ScreenWriteBuffer(&c, 1);
+}
 
 void ScreenFlush() {
   ScreenOpen();
@@ -167,18 +245,33 @@ void ScreenClearToEol() {
   if (first < kColumns) state.backend->PaintStretch(state.row, first, kColumns);
 }
 
+// The colour setters open the window first: its settings give the initial attribute and
+// say whether colours are fixed, and a change must come after them.
 void ScreenSetTextColour(uint8_t index) {
+  ScreenOpen();
   if (state.coloursFixed) return;
   state.attribute = static_cast<uint8_t>((state.attribute & 0xF0) | (index & 0x0F));
 }
 
 void ScreenSetBackColour(uint8_t index) {
+  ScreenOpen();
   if (state.coloursFixed) return;
   state.attribute = static_cast<uint8_t>((state.attribute & 0x0F) | ((index & 0x0F) << 4));
 }
 
-uint8_t ScreenCurrentAttribute() { return state.attribute; }
-void ScreenSetCurrentAttribute(uint8_t attribute) { state.attribute = attribute; }
+uint8_t ScreenCurrentAttribute() {
+  return state.attribute;
+}
+uint8_t ScreenColourTableEntry(int index) {
+  return state.colourTable[index & 15];
+}
+bool ScreenColoursFixed() {
+  return state.coloursFixed;
+}
+void ScreenSetCurrentAttribute(uint8_t attribute) {
+  ScreenOpen();
+  state.attribute = attribute;
+}
 
 uint8_t ScreenCharAt(int column, int row) {
   ScreenOpen();
@@ -210,7 +303,9 @@ void ScreenSetTitle(std::string_view title) {
   if (state.created) state.backend->SetTitle(state.title);
 }
 
-std::string ScreenTitle() { return state.title; }
+std::string ScreenTitle() {
+  return state.title;
+}
 
 void ScreenShow(host::display::ShowCommand command) {
   ScreenOpen();
@@ -249,7 +344,9 @@ void KeyQueuePush(uint8_t b) {
   if (state.backend) state.backend->PostWake(0);
 }
 
-host::display::Modifiers KeyModifiers() { return state.keyModifiers; }
+host::display::Modifiers KeyModifiers() {
+  return state.keyModifiers;
+}
 
 size_t ScreenReadLine(char* buffer, size_t capacity) {
   size_t count = 0;
@@ -290,8 +387,12 @@ void PauseMs(uint16_t ms) {
   PumpWindowMessages();
 }
 
-void PumpAllMessages() { DispatchPending(); }
-void PumpWindowMessages() { DispatchPending(); }
+void PumpAllMessages() {
+  DispatchPending();
+}
+void PumpWindowMessages() {
+  DispatchPending();
+}
 
 void PostWake(int message) {
   if (state.backend) state.backend->PostWake(message);
@@ -339,6 +440,7 @@ void ScreenDumpIfRequested() {
 
 void ScreenCloseAndHalt() {
   ScreenDumpIfRequested();
+  ToneStop();
   if (state.haltHook != nullptr) {
     // The grid stays as it was, for the test that installed the hook to read.
     state.keyCount = 0;
@@ -354,20 +456,41 @@ void ScreenCloseAndHalt() {
   std::exit(0);
 }
 
-void ScreenSetHaltHook(HaltHook hook) { state.haltHook = hook; }
-void ScreenSetPumpHandler(void (*handler)()) { state.pumpHandler = handler; }
+void ScreenSetHaltHook(HaltHook hook) {
+  state.haltHook = hook;
+}
+void ScreenSetPumpHandler(void (*handler)()) {
+  state.pumpHandler = handler;
+}
 
 void ScreenProgramEnd() {
   if (state.ended) return;
   state.ended = true;
-  if (state.created) {
-    ScreenSetTitle("Programa terminado");
-    state.breakChecking = false;
-  }
+  ToneStop();
   ScreenDumpIfRequested();
+  if (!state.created) return;
+  ScreenSetTitle("Programa terminado");
+  state.breakChecking = false;
+  state.waitingForKey = false;
+  // A real window stays with its last text until the user closes it; keys do nothing
+  // any more.
+  if (state.haltHook == nullptr && state.backend->StaysAfterEnd()) {
+    host::display::Event event;
+    bool open = true;
+    using Type = host::display::Event::Type;
+    while (open && state.backend->WaitEvent()) {
+      while (open && state.backend->PollEvent(event)) {
+        bool altF4 = event.type == Type::SystemKeyDown && event.key == host::display::Key::F4;
+        if (event.type == Type::Close || altF4) open = false;
+      }
+    }
+  }
+  state.backend->Close();
+  state.created = false;
 }
 
 void ScreenReset() {
+  ToneStop();
   if (state.created && state.backend) state.backend->Close();
   HaltHook hook = state.haltHook;
   auto pumpHandler = state.pumpHandler;

@@ -2,10 +2,12 @@
 // and the window they live in.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/display/display.h"
 
@@ -18,7 +20,9 @@ constexpr size_t kKeyQueueSize = 64;
 // Window and grid.  Every grid and key operation opens the window first.
 void ScreenOpen();
 void ScreenWriteBuffer(const char* bytes, size_t length);
-inline void ScreenWrite(std::string_view text) { ScreenWriteBuffer(text.data(), text.size()); }
+inline void ScreenWrite(std::string_view text) {
+  ScreenWriteBuffer(text.data(), text.size());
+}
 void ScreenWriteChar(char c);
 // Flushes written text to the window and dispatches pending messages.
 void ScreenFlush();
@@ -52,6 +56,11 @@ size_t ScreenReadLine(char* buffer, size_t capacity);
 // Line input as the standard input stream gives it: at most 126 characters, no line end.
 std::string ScreenReadLineText();
 
+// Six-key Braille input: 0 off, 1 plain, 2 with capital and number signs (above 2
+// counts as 1).  Sounds the mode's signal.
+void BrailleKeyboardMode(int mode);
+int BrailleMode();
+
 // Timing and messages.
 void PauseMs(uint16_t ms);
 void PumpAllMessages();
@@ -60,6 +69,27 @@ void PostWake(int message);
 // The sound module installs a handler that takes the wave output's completion notices;
 // it runs whenever messages are dispatched.
 void ScreenSetPumpHandler(void (*handler)());
+
+// Clipboard, as plain Windows-1252 text.
+void ClipboardPutText(std::string_view text);
+// At most capacity - 1 characters and a terminating zero; nothing when capacity is 0.
+void ClipboardGetText(char* buffer, size_t capacity);
+std::string ClipboardGetText();
+
+// A square-wave tone, looping until ToneStop; frequencies 1 to 11025 Hz.
+void ToneStart(int hz);
+void ToneStop();
+// The tone's in-memory WAV image: the 44-byte header and the samples it announces.
+std::vector<uint8_t> ToneImage(int hz);
+
+// The picture overlay.
+bool ImageLoadBitmap(std::string_view path);
+// The same checks on a file's bytes; the picture replaces the current one on success.
+bool ImageLoadBitmapBytes(std::string_view bytes);
+void ImageShowAt(int x, int y);
+void ImageClear();
+// The loaded picture's size, 0 by 0 without one.
+void ImageSize(int& width, int& height);
 
 // Date and time.
 void TodayDate(int& year, int& month, int& day, int& weekday);
@@ -77,6 +107,12 @@ void ScreenSetHaltHook(HaltHook hook);
 
 // Writes ORVALO_SCREEN (the 25 rows, right-trimmed, UTF-8) when it is set.
 void ScreenDumpIfRequested();
+
+// The [VIDEO] TABCORES rule: up to 16 comma-separated numbers; the first entry that is
+// not entirely a number takes its leading digits and ends the list.
+void ParseColourTable(std::string_view text, std::array<uint8_t, 16>& table);
+uint8_t ScreenColourTableEntry(int index);
+bool ScreenColoursFixed();
 
 // Puts the module back to its state at program start; for tests.
 void ScreenReset();

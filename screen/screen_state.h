@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "host/audio/wave_out.h"
+#include "host/clipboard/clipboard.h"
 #include "host/display/display.h"
 #include "screen/screen.h"
 
@@ -22,6 +25,7 @@ struct ScreenState {
   bool coloursFixed = false;
   bool scrollByCopy = false;
   std::array<uint8_t, 16> colourTable{};
+  host::display::WindowSettings window;
   // Stretch of the current row changed since it was last painted.
   int changedFirst = kColumns;
   int changedEnd = 0;
@@ -32,15 +36,49 @@ struct ScreenState {
   bool focused = true;
   bool swallowNextClick = false;
   bool breakChecking = true;
+  // Six-key Braille input.
   int brailleMode = 0;
+  uint8_t chord = 0;  // dots (and space) pressed since the chord began
+  uint8_t held = 0;   // dot keys and space still down
+  bool capitalNext = false;
+  bool capitalLock = false;
+  bool numberMode = false;
   host::display::Modifiers keyModifiers;
 
   std::string title;
+
+  // The looping tone of ToneStart, played through an output of its own.
+  std::vector<uint8_t> toneImage;
+  std::unique_ptr<host::audio::WaveOut> toneOut;
+  uint64_t toneTag = 0;
+  bool toneQueued = false;
+
+  // The picture overlay.
+  bool hasPicture = false;
+  host::display::Picture picture;
+
+  // The magnifier: factor 0 is off.
+  int magnifierFactor = 0;
+  int magnifierRow = 1;
+  int magnifierViewStart = 1;
+  uint8_t magnifierText = 14;
+  uint8_t magnifierBack = 6;
+  uint8_t magnifierCursor = 3;
+
+  std::unique_ptr<host::clipboard::Clipboard> clipboard;
+
   HaltHook haltHook = nullptr;
   void (*pumpHandler)() = nullptr;
   bool ended = false;
 };
 
 ScreenState& State();
+
+// Re-queues the looping tone when its buffer has finished; runs with every dispatch.
+void TonePump();
+
+// The Braille chord hooks of the window procedure: true when the key was handled.
+bool BrailleKeyDown(const host::display::Event& event);
+bool BrailleKeyUp(const host::display::Event& event);
 
 }  // namespace screen

@@ -21,17 +21,17 @@ struct SpecialKey {
 };
 
 constexpr SpecialKey kSpecialKeys[] = {
-    {Key::F1, 59, 94},        {Key::F2, 60, 95},       {Key::F3, 61, 96},
-    {Key::F4, 62, 97},        {Key::F5, 63, 98},       {Key::F6, 64, 99},
-    {Key::F7, 65, 100},       {Key::F8, 66, 101},      {Key::F9, 67, 102},
-    {Key::F10, 68, 103},      {Key::F11, 69, 104},     {Key::F12, 70, 105},
-    {Key::Insert, 82, 255},   {Key::Delete, 83, 83},   {Key::Home, 71, 119},
-    {Key::End, 79, 117},      {Key::PageUp, 73, 132},  {Key::PageDown, 81, 118},
-    {Key::Up, 72, 113},       {Key::Down, 80, 114},    {Key::Left, 75, 115},
-    {Key::Right, 77, 116},
+    {Key::F1, 59, 94},      {Key::F2, 60, 95},        {Key::F3, 61, 96},    {Key::F4, 62, 97},
+    {Key::F5, 63, 98},      {Key::F6, 64, 99},        {Key::F7, 65, 100},   {Key::F8, 66, 101},
+    {Key::F9, 67, 102},     {Key::F10, 68, 103},      {Key::F11, 69, 104},  {Key::F12, 70, 105},
+    {Key::Insert, 82, 255}, {Key::Delete, 83, 83},    {Key::Home, 71, 119}, {Key::End, 79, 117},
+    {Key::PageUp, 73, 132}, {Key::PageDown, 81, 118}, {Key::Up, 72, 113},   {Key::Down, 80, 114},
+    {Key::Left, 75, 115},   {Key::Right, 77, 116},
 };
 
-size_t FreeBytes() { return kKeyQueueSize - State().keyCount; }
+size_t FreeBytes() {
+  return kKeyQueueSize - State().keyCount;
+}
 
 void PushSpecial(uint8_t code) {
   KeyQueuePush(0);
@@ -44,8 +44,10 @@ bool QueueSpecialKey(const Event& event) {
     if (special.key != event.key) continue;
     if (FreeBytes() < 2) return true;
     uint8_t code = special.plain;
-    if (event.mods.ctrl) code = special.withCtrl;
-    else if (event.mods.shift && event.key == Key::Insert) code = 254;
+    if (event.mods.ctrl)
+      code = special.withCtrl;
+    else if (event.mods.shift && event.key == Key::Insert)
+      code = 254;
     PushSpecial(code);
     return true;
   }
@@ -57,11 +59,11 @@ void HandleKeyDown(const Event& event) {
   if (event.key == Key::Break && event.mods.ctrl && state.breakChecking) ScreenCloseAndHalt();
   if (event.mods.alt) {
     if (event.mods.ctrl && event.key == Key::F12) {
-      state.brailleMode = 0;
+      BrailleKeyboardMode(0);
       return;
     }
     if (event.mods.ctrl && event.key == Key::F11) {
-      state.brailleMode = (state.brailleMode + 1) % 3;
+      BrailleKeyboardMode(state.brailleMode + 1);
       return;
     }
     if (event.key == Key::Letter && event.symbol >= 'A' && event.symbol <= 'Z') {
@@ -73,18 +75,20 @@ void HandleKeyDown(const Event& event) {
       return;
     }
   }
+  if (!event.mods.ctrl && state.brailleMode != 0 && BrailleKeyDown(event)) return;
   QueueSpecialKey(event);
 }
 
 void HandleChar(const Event& event) {
   ScreenState& state = State();
   uint8_t c = event.ch;
-  if (state.brailleMode != 0 &&
-      (c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+  if (state.brailleMode != 0 && (c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
     return;
   if (FreeBytes() < 1) return;
-  if (c == 8) c = event.mods.ctrl ? 127 : 8;
-  else if (c == 13) c = event.mods.ctrl ? 10 : 13;
+  if (c == 8)
+    c = event.mods.ctrl ? 127 : 8;
+  else if (c == 13)
+    c = event.mods.ctrl ? 10 : 13;
   KeyQueuePush(c);
 }
 
@@ -108,6 +112,7 @@ void ScreenHandleEvent(const Event& event) {
       }
       break;
     case Event::Type::KeyUp:
+      if (state.brailleMode != 0) BrailleKeyUp(event);
       break;
     case Event::Type::Char:
       HandleChar(event);
@@ -125,7 +130,8 @@ void ScreenHandleEvent(const Event& event) {
           KeyQueuePush(27);
           break;
         case host::display::MouseButton::Middle:
-          PushSpecial(67);
+          // A special key needs two free bytes, or a lone 0 would be left in the queue.
+          if (FreeBytes() >= 2) PushSpecial(67);
           break;
       }
       break;
@@ -134,8 +140,11 @@ void ScreenHandleEvent(const Event& event) {
         state.swallowNextClick = false;
         break;
       }
-      if (event.wheel < 0) PushSpecial(80);
-      else if (event.wheel > 0) PushSpecial(72);
+      if (FreeBytes() < 2) break;
+      if (event.wheel < 0)
+        PushSpecial(80);
+      else if (event.wheel > 0)
+        PushSpecial(72);
       break;
     case Event::Type::FocusGained:
       state.focused = true;

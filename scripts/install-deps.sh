@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev tcl
   # display, fonts, clipboard
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool python3
   # speech and sound
   libespeak-ng-dev espeak-ng-data sox
   # voice data: Brazilian word list for the voice measurements

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host::display {
 
@@ -23,9 +24,33 @@ struct Modifiers {
 // Keys by role, independent of any platform's key codes.
 enum class Key : uint8_t {
   None,
-  Enter, Escape, Tab, Backspace, Space,
-  Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Enter,
+  Escape,
+  Tab,
+  Backspace,
+  Space,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  Insert,
+  Delete,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
   Letter,  // Event::symbol holds 'A'..'Z'
   Digit,   // Event::symbol holds '0'..'9'
   Break,   // Ctrl+Break / Ctrl+Pause
@@ -39,13 +64,13 @@ struct Event {
     KeyDown,        // a key went down (with Alt only when Ctrl is held too)
     SystemKeyDown,  // a key went down with Alt held and Ctrl not held
     KeyUp,
-    Char,           // a typed character, as a Windows-1252 byte
+    Char,  // a typed character, as a Windows-1252 byte
     MouseDown,
-    Wheel,          // wheel > 0 turned away from the user
+    Wheel,  // wheel > 0 turned away from the user
     FocusGained,
     FocusLost,
-    Close,          // the user closed the window
-    Wake,           // a wake-up post (message holds its number)
+    Close,  // the user closed the window
+    Wake,   // a wake-up post (message holds its number)
   };
   Type type = Type::KeyDown;
   Key key = Key::None;
@@ -65,6 +90,51 @@ struct GridView {
   const uint8_t* chars = nullptr;
   const uint8_t* attrs = nullptr;
   const uint8_t* colourTable = nullptr;  // 16 entries: colour index -> physical colour
+  const int* cursorColumn = nullptr;     // 0-based; may equal columns
+  const int* cursorRow = nullptr;
+};
+
+// How the window looks, from the [VIDEO] settings.
+struct WindowSettings {
+  std::string fontFace = "Lucida Console";  // Windows-1252
+  int charWidth = 0;                        // pixels; 0: from the work area
+  int charHeight = 0;                       // pixels; 0: from the work area
+  int weight = 700;
+  bool maximised = false;
+  bool scrollByCopy = false;
+};
+
+// The fixed palette of the physical colour numbers, as 0xRRGGBB.
+constexpr uint32_t kPalette[16] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0x8E008E,
+                                   0x442222, 0xC0C0C0, 0x282828, 0x8080FF, 0x80FF80, 0x80FFFF,
+                                   0xFF8080, 0xFF80FF, 0xFFFF00, 0xFFFFFF};
+
+// The RGB of a colour index through the colour table; numbers above 15 draw black.
+inline uint32_t ColourOf(const uint8_t* colourTable, uint8_t index) {
+  uint8_t physical = colourTable != nullptr ? colourTable[index & 15] : (index & 15);
+  return physical < 16 ? kPalette[physical] : 0x000000;
+}
+
+// The magnifier's enlarged line: three pieces of Windows-1252 text, drawn one after the
+// other from the left edge at the top of a grid row, each character factor cells wide.
+struct MagnifiedLine {
+  int factor = 1;
+  int row = 0;  // 0-based grid row whose top edge the line starts at
+  std::string before;
+  std::string cursor;
+  std::string rest;
+  uint8_t textColour = 14;  // colour indices, mapped through the colour table
+  uint8_t backColour = 6;
+  uint8_t cursorColour = 3;
+};
+
+// A picture painted over the grid, unscaled, at a pixel position.
+struct Picture {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB, rows top to bottom
 };
 
 enum class ShowCommand : uint8_t { Normal, Maximised, Restore, Hide, RestoreToTop };
@@ -74,8 +144,10 @@ class Backend {
   virtual ~Backend() = default;
   virtual const char* Name() const = 0;
 
-  // Creates the window; grid stays valid until Close.
-  virtual bool Open(const GridView& grid, std::string_view title) = 0;
+  // Creates the window; grid stays valid until Close.  False, with nothing left open,
+  // when the window cannot be made.
+  virtual bool Open(const GridView& grid, const WindowSettings& settings,
+                    std::string_view title) = 0;
   virtual void Close() = 0;
   virtual void SetTitle(std::string_view title) = 0;
   virtual void Show(ShowCommand command) = 0;
@@ -85,6 +157,15 @@ class Backend {
   // Repaints the whole grid (after scrolling, clearing or an overlay).
   virtual void InvalidateAll() = 0;
   virtual void SetCaret(bool shown, int column, int row) = 0;
+  // Draws the enlarged line over the grid until the next full repaint.
+  virtual void ShowMagnifiedLine(const MagnifiedLine&) {}
+  // The picture painted over the grid from now on; null removes it.
+  virtual void SetPicture(const Picture*) {}
+  // True when the window stays on screen after the program's orderly end, until the
+  // user closes it.
+  virtual bool StaysAfterEnd() const { return false; }
+  // True when the system clipboard is reachable through this display.
+  virtual bool HasSystemClipboard() const { return false; }
 
   // Takes the next pending event without waiting.
   virtual bool PollEvent(Event& event) = 0;
@@ -104,5 +185,7 @@ class Backend {
 std::unique_ptr<Backend> CreateBackend();
 
 std::unique_ptr<Backend> CreateHeadless();
+std::unique_ptr<Backend> CreateSdl();
+std::unique_ptr<Backend> CreateTerminal();
 
 }  // namespace host::display

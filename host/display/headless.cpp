@@ -24,7 +24,7 @@ class HeadlessBackend final : public Backend {
   }
 
   const char* Name() const override { return "headless"; }
-  bool Open(const GridView&, std::string_view) override { return true; }
+  bool Open(const GridView&, const WindowSettings&, std::string_view) override { return true; }
   void Close() override {}
   void SetTitle(std::string_view) override {}
   void Show(ShowCommand) override {}
@@ -104,6 +104,8 @@ class HeadlessBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateHeadless() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> CreateHeadless() {
+  return std::make_unique<HeadlessBackend>();
+}
 
 }  // namespace host::display

@@ -17,15 +17,15 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"ENTER", Key::Enter, 13},   {"ESC", Key::Escape, 27},     {"TAB", Key::Tab, 9},
-    {"BKSP", Key::Backspace, 8}, {"SPACE", Key::Space, ' '},   {"UP", Key::Up, -1},
-    {"DOWN", Key::Down, -1},     {"LEFT", Key::Left, -1},      {"RIGHT", Key::Right, -1},
-    {"HOME", Key::Home, -1},     {"END", Key::End, -1},        {"PGUP", Key::PageUp, -1},
-    {"PGDN", Key::PageDown, -1}, {"INS", Key::Insert, -1},     {"DEL", Key::Delete, -1},
-    {"F1", Key::F1, -1},         {"F2", Key::F2, -1},          {"F3", Key::F3, -1},
-    {"F4", Key::F4, -1},         {"F5", Key::F5, -1},          {"F6", Key::F6, -1},
-    {"F7", Key::F7, -1},         {"F8", Key::F8, -1},          {"F9", Key::F9, -1},
-    {"F10", Key::F10, -1},       {"F11", Key::F11, -1},        {"F12", Key::F12, -1},
+    {"ENTER", Key::Enter, 13},   {"ESC", Key::Escape, 27},   {"TAB", Key::Tab, 9},
+    {"BKSP", Key::Backspace, 8}, {"SPACE", Key::Space, ' '}, {"UP", Key::Up, -1},
+    {"DOWN", Key::Down, -1},     {"LEFT", Key::Left, -1},    {"RIGHT", Key::Right, -1},
+    {"HOME", Key::Home, -1},     {"END", Key::End, -1},      {"PGUP", Key::PageUp, -1},
+    {"PGDN", Key::PageDown, -1}, {"INS", Key::Insert, -1},   {"DEL", Key::Delete, -1},
+    {"F1", Key::F1, -1},         {"F2", Key::F2, -1},        {"F3", Key::F3, -1},
+    {"F4", Key::F4, -1},         {"F5", Key::F5, -1},        {"F6", Key::F6, -1},
+    {"F7", Key::F7, -1},         {"F8", Key::F8, -1},        {"F9", Key::F9, -1},
+    {"F10", Key::F10, -1},       {"F11", Key::F11, -1},      {"F12", Key::F12, -1},
     {"BREAK", Key::Break, -1},
 };
 
@@ -58,8 +58,10 @@ ScriptedInput Keystroke(Key key, char symbol, int c, Modifiers mods) {
   input.events.push_back(KeyEvent(DownType(mods), key, symbol, mods));
   if (c >= 0 && !mods.alt) {
     int typed = c;
-    if (mods.ctrl && key == Key::Letter) typed = symbol - 'A' + 1;
-    else if (mods.ctrl && key == Key::Digit) typed = -1;
+    if (mods.ctrl && key == Key::Letter)
+      typed = symbol - 'A' + 1;
+    else if (mods.ctrl && key == Key::Digit)
+      typed = -1;
     if (typed >= 0) input.events.push_back(CharEvent(static_cast<uint8_t>(typed), mods));
   }
   input.events.push_back(KeyEvent(Event::Type::KeyUp, key, symbol, mods));
@@ -173,10 +175,14 @@ bool ParseBraced(std::string_view inside, std::vector<ScriptedInput>& out, std::
     size_t plus = restUpper.find('+');
     if (plus == std::string_view::npos || plus + 1 == restUpper.size()) break;
     std::string_view mod = restUpper.substr(0, plus);
-    if (mod == "CTRL") mods.ctrl = true;
-    else if (mod == "SHIFT") mods.shift = true;
-    else if (mod == "ALT") mods.alt = true;
-    else break;
+    if (mod == "CTRL")
+      mods.ctrl = true;
+    else if (mod == "SHIFT")
+      mods.shift = true;
+    else if (mod == "ALT")
+      mods.alt = true;
+    else
+      break;
     rest = rest.substr(plus + 1);
     restUpper = restUpper.substr(plus + 1);
   }

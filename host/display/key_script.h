@@ -14,8 +14,8 @@ struct ScriptedInput {
   enum class Kind { Keystroke, Wait };
   Kind kind = Kind::Keystroke;
   uint32_t waitMs = 0;
-  Modifiers mods;               // held while the keystroke is taken from the queue
-  std::vector<Event> events;    // in the order the window receives them
+  Modifiers mods;             // held while the keystroke is taken from the queue
+  std::vector<Event> events;  // in the order the window receives them
 };
 
 // Parses the key script; names it cannot read are reported in errors and skipped.

@@ -12,6 +12,8 @@ namespace {
 
 std::unique_ptr<Backend> CreateNamed(const std::string& name) {
   if (name == "headless") return CreateHeadless();
+  if (name == "sdl") return CreateSdl();
+  if (name == "terminal") return CreateTerminal();
   return nullptr;
 }
 

@@ -1,0 +1,83 @@
+// The system clipboard through SDL, which holds its video subsystem open while in use.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/clipboard/clipboard.h"
+
+namespace host::clipboard {
+
+std::unique_ptr<Clipboard> CreateInProcessClipboard();
+
+namespace {
+
+// Keeps SDL's video subsystem initialised for the life of the clipboard.
+class VideoSubsystem {
+ public:
+  VideoSubsystem() {
+    // Without a desktop display SDL would pick a driver that has no clipboard to share.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool hasX11 = x11 != nullptr && *x11 != '\0';
+    bool hasWayland = wayland != nullptr && *wayland != '\0';
+    if (!hasX11 && !hasWayland) return;
+    if (hasX11 != hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX11 ? "x11" : "wayland");
+    ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  ~VideoSubsystem() {
+    if (ok_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  VideoSubsystem(const VideoSubsystem&) = delete;
+  VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
+// A text that SDL allocated, freed with SDL_free.
+class SdlText {
+ public:
+  explicit SdlText(char* text) : text_(text) {}
+  ~SdlText() { SDL_free(text_); }
+  SdlText(const SdlText&) = delete;
+  SdlText& operator=(const SdlText&) = delete;
+  const char* get() const { return text_; }
+
+ private:
+  char* text_;
+};
+
+class SdlClipboard final : public Clipboard {
+ public:
+  const char* Name() const override { return "sdl"; }
+  bool ok() const { return video_.ok(); }
+  bool Put(std::string_view text) override {
+    return SDL_SetClipboardText(std::string(text).c_str()) == 0;
+  }
+  bool Get(std::string& text) override {
+    text.clear();
+    if (!SDL_HasClipboardText()) return true;
+    SdlText held(SDL_GetClipboardText());
+    if (held.get() == nullptr) return false;
+    text = held.get();
+    return true;
+  }
+
+ private:
+  VideoSubsystem video_;
+};
+
+}  // namespace
+
+std::unique_ptr<Clipboard> CreateClipboard(Kind kind) {
+  if (kind == Kind::System) {
+    auto sdl = std::make_unique<SdlClipboard>();
+    if (sdl->ok()) return sdl;
+    std::fprintf(stderr, "clipboard: system clipboard not available, using in-process\n");
+  }
+  return CreateInProcessClipboard();
+}
+
+}  // namespace host::clipboard

@@ -1,0 +1,678 @@
+// The SDL2 display: a real window with the grid drawn by SDL2_ttf into its surface.
+//
+// Test door: ORVALO_SCREENSHOT names a BMP file that receives the window's pixels when
+// the window closes.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/cp1252.h"
+#include "host/display/display.h"
+#include "host/display/font.h"
+#include "host/display/x11_loss.h"
+
+namespace host::display {
+namespace {
+
+constexpr const char* kFallbackFace = "DejaVu Sans Mono";
+constexpr int kFallbackWeight = 700;
+
+// SDL's video subsystem and SDL_ttf, initialised for the life of the backend.
+class SdlVideo {
+ public:
+  SdlVideo() {
+    ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (ok_ && TTF_Init() != 0) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      ok_ = false;
+    }
+  }
+  ~SdlVideo() {
+    if (!ok_) return;
+    TTF_Quit();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
+struct WindowDeleter {
+  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+struct FontDeleter {
+  void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
+};
+using WindowHandle = std::unique_ptr<SDL_Window, WindowDeleter>;
+using SurfaceHandle = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using FontHandle = std::unique_ptr<TTF_Font, FontDeleter>;
+
+// A font at one size, with its rendered glyphs kept for reuse.
+struct SizedFont {
+  FontHandle font;
+  int cellWidth = 0;
+  int cellHeight = 0;
+  int ascent = 0;
+  std::map<uint8_t, SurfaceHandle> glyphs;
+
+  SDL_Surface* Glyph(uint8_t c) {
+    auto found = glyphs.find(c);
+    if (found != glyphs.end()) return found->second.get();
+    SDL_Surface* rendered = nullptr;
+    char32_t cp = base::Cp1252ToCodePoint(c);
+    if (c > ' ' && cp >= 0x20 && TTF_GlyphIsProvided32(font.get(), static_cast<Uint32>(cp)))
+      rendered =
+          TTF_RenderGlyph32_Blended(font.get(), static_cast<Uint32>(cp), {255, 255, 255, 255});
+    return glyphs.emplace(c, SurfaceHandle(rendered)).first->second.get();
+  }
+};
+
+SDL_Color ToColor(uint32_t rgb) {
+  return SDL_Color{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                   static_cast<Uint8>(rgb), 255};
+}
+
+Key KeyOf(const SDL_Keysym& sym, char& symbol) {
+  symbol = 0;
+  SDL_Keycode code = sym.sym;
+  if (code >= SDLK_a && code <= SDLK_z) {
+    symbol = static_cast<char>('A' + (code - SDLK_a));
+    return Key::Letter;
+  }
+  if (code >= SDLK_0 && code <= SDLK_9) {
+    symbol = static_cast<char>('0' + (code - SDLK_0));
+    return Key::Digit;
+  }
+  bool numLock = (sym.mod & KMOD_NUM) != 0;
+  switch (code) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::Enter;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_HOME:
+      return Key::Home;
+    case SDLK_END:
+      return Key::End;
+    case SDLK_PAGEUP:
+      return Key::PageUp;
+    case SDLK_PAGEDOWN:
+      return Key::PageDown;
+    case SDLK_INSERT:
+      return Key::Insert;
+    case SDLK_DELETE:
+      return Key::Delete;
+    case SDLK_F1:
+      return Key::F1;
+    case SDLK_F2:
+      return Key::F2;
+    case SDLK_F3:
+      return Key::F3;
+    case SDLK_F4:
+      return Key::F4;
+    case SDLK_F5:
+      return Key::F5;
+    case SDLK_F6:
+      return Key::F6;
+    case SDLK_F7:
+      return Key::F7;
+    case SDLK_F8:
+      return Key::F8;
+    case SDLK_F9:
+      return Key::F9;
+    case SDLK_F10:
+      return Key::F10;
+    case SDLK_F11:
+      return Key::F11;
+    case SDLK_F12:
+      return Key::F12;
+    case SDLK_PAUSE:
+    case SDLK_CANCEL:
+      return Key::Break;
+    default:
+      break;
+  }
+  // With Ctrl and Alt, X keyboard maps turn the function keys into console switches;
+  // the key's position still tells which it is.
+  if (sym.scancode >= SDL_SCANCODE_F1 && sym.scancode <= SDL_SCANCODE_F12)
+    return static_cast<Key>(static_cast<int>(Key::F1) + (sym.scancode - SDL_SCANCODE_F1));
+  // The keypad's own keys move the cursor while Num Lock is off.
+  if (!numLock) {
+    switch (code) {
+      case SDLK_KP_8:
+        return Key::Up;
+      case SDLK_KP_2:
+        return Key::Down;
+      case SDLK_KP_4:
+        return Key::Left;
+      case SDLK_KP_6:
+        return Key::Right;
+      case SDLK_KP_7:
+        return Key::Home;
+      case SDLK_KP_1:
+        return Key::End;
+      case SDLK_KP_9:
+        return Key::PageUp;
+      case SDLK_KP_3:
+        return Key::PageDown;
+      case SDLK_KP_0:
+        return Key::Insert;
+      case SDLK_KP_PERIOD:
+        return Key::Delete;
+      default:
+        break;
+    }
+  }
+  return Key::Other;
+}
+
+Modifiers ModifiersOf(Uint16 mod) {
+  Modifiers mods;
+  mods.shift = (mod & KMOD_SHIFT) != 0;
+  mods.ctrl = (mod & KMOD_CTRL) != 0;
+  mods.alt = (mod & KMOD_ALT) != 0;
+  return mods;
+}
+
+class SdlBackend final : public Backend {
+ public:
+  bool Start() {
+    // Only the desktop drivers make a window a user can see; without a display SDL
+    // would fall back to drivers that draw nowhere.
+    bool x11 = HasVariable("DISPLAY");
+    bool wayland = HasVariable("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) return false;
+    if (x11 != wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
+    video_ = std::make_unique<SdlVideo>();
+    if (!video_->ok()) {
+      video_.reset();
+      return false;
+    }
+    wakeEvent_ = SDL_RegisterEvents(1);
+    return true;
+  }
+
+  const char* Name() const override { return "sdl"; }
+  bool StaysAfterEnd() const override { return true; }
+  bool HasSystemClipboard() const override { return true; }
+
+  bool Open(const GridView& grid, const WindowSettings& settings, std::string_view title) override {
+    grid_ = grid;
+    settings_ = settings;
+    SDL_Rect work{0, 0, 1024, 734};
+    if (SDL_GetDisplayUsableBounds(0, &work) != 0 || work.w <= 0 || work.h <= 0)
+      work = SDL_Rect{0, 0, 1024, 734};
+    // Halves round to even, as the work-area rule asks.
+    int width = settings.charWidth > 0 ? settings.charWidth
+                                       : static_cast<int>(std::nearbyint(work.w / 1024.0 * 13));
+    int height = settings.charHeight > 0 ? settings.charHeight
+                                         : static_cast<int>(std::nearbyint(work.h / 734.0 * 28));
+    width = std::clamp(width, 4, 200);
+    height = std::clamp(height, 6, 400);
+    if (!OpenFonts(width, height)) return false;
+    const SizedFont& cell = *fonts_.at(1);
+
+    CatchDisplayLoss();
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (settings.maximised) flags |= SDL_WINDOW_MAXIMIZED;
+    int windowWidth = grid.columns * cell.cellWidth;
+    int windowHeight = grid.rows * cell.cellHeight;
+    window_.reset(SDL_CreateWindow(Utf8(title).c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                   SDL_WINDOWPOS_UNDEFINED, windowWidth, windowHeight, flags));
+    if (!window_) {
+      std::fprintf(stderr, "display: cannot create the window: %s\n", SDL_GetError());
+      fonts_.clear();
+      return false;
+    }
+    SDL_SetWindowMinimumSize(window_.get(), 16 * cell.cellWidth, 4 * cell.cellHeight);
+    SDL_SetWindowMaximumSize(window_.get(), std::min(windowWidth, work.w),
+                             std::min(windowHeight, work.h));
+    SDL_StartTextInput();
+    dirty_ = true;
+    PaintIfDirty();
+    return true;
+  }
+
+  void Close() override {
+    if (!window_) return;
+    PaintIfDirty();
+    const char* shot = std::getenv("ORVALO_SCREENSHOT");
+    if (shot != nullptr && *shot != '\0') {
+      SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+      if (surface == nullptr || SDL_SaveBMP(surface, shot) != 0)
+        std::fprintf(stderr, "ORVALO_SCREENSHOT: cannot write %s\n", shot);
+    }
+    SDL_StopTextInput();
+    fonts_.clear();
+    pictureSurface_.reset();
+    window_.reset();
+    pending_.clear();
+  }
+
+  void SetTitle(std::string_view title) override {
+    if (window_) SDL_SetWindowTitle(window_.get(), Utf8(title).c_str());
+  }
+
+  void Show(ShowCommand command) override {
+    if (!window_) return;
+    switch (command) {
+      case ShowCommand::Normal:
+        SDL_ShowWindow(window_.get());
+        break;
+      case ShowCommand::Maximised:
+        SDL_MaximizeWindow(window_.get());
+        break;
+      case ShowCommand::Restore:
+        SDL_RestoreWindow(window_.get());
+        break;
+      case ShowCommand::Hide:
+        SDL_HideWindow(window_.get());
+        break;
+      case ShowCommand::RestoreToTop:
+        SDL_RestoreWindow(window_.get());
+        SDL_RaiseWindow(window_.get());
+        break;
+    }
+  }
+
+  void PaintStretch(int row, int firstColumn, int endColumn) override {
+    if (!window_ || dirty_) return;  // a full repaint is already due
+    SDL_Surface* surface = Surface();
+    if (surface == nullptr) return;
+    firstColumn = std::clamp(firstColumn, 0, grid_.columns);
+    endColumn = std::clamp(endColumn, firstColumn, grid_.columns);
+    if (row < 0 || row >= grid_.rows || firstColumn == endColumn) return;
+    PaintCells(surface, row, firstColumn, endColumn);
+    const SizedFont& cell = *fonts_.at(1);
+    SDL_Rect rect{firstColumn * cell.cellWidth, row * cell.cellHeight,
+                  (endColumn - firstColumn) * cell.cellWidth, cell.cellHeight};
+    PaintPicture(surface, &rect);
+    if (caretShown_ && caretRow_ == row) PaintCaret(surface);
+    SDL_UpdateWindowSurfaceRects(window_.get(), &rect, 1);
+  }
+
+  void InvalidateAll() override { dirty_ = true; }
+
+  void SetCaret(bool shown, int column, int row) override {
+    if (!window_) return;
+    bool wasShown = caretShown_;
+    int oldColumn = caretColumn_, oldRow = caretRow_;
+    caretShown_ = shown;
+    caretColumn_ = std::min(column, grid_.columns - 1);
+    caretRow_ = row;
+    if (wasShown) PaintStretch(oldRow, oldColumn, oldColumn + 1);
+    if (shown) PaintStretch(caretRow_, caretColumn_, caretColumn_ + 1);
+  }
+
+  void ShowMagnifiedLine(const MagnifiedLine& line) override {
+    if (!window_) return;
+    PaintIfDirty();
+    SDL_Surface* surface = Surface();
+    SizedFont* font = FontFor(line.factor);
+    if (surface == nullptr || font == nullptr) return;
+    const SizedFont& cell = *fonts_.at(1);
+    int x = 0;
+    int y = line.row * cell.cellHeight;
+    auto draw = [&](const std::string& text, uint8_t colour) {
+      for (char c : text) {
+        PaintCell(surface, *font, x, y, static_cast<uint8_t>(c),
+                  ColourOf(grid_.colourTable, colour),
+                  ColourOf(grid_.colourTable, line.backColour));
+        x += font->cellWidth;
+      }
+    };
+    draw(line.before, line.textColour);
+    draw(line.cursor, line.cursorColour);
+    draw(line.rest, line.textColour);
+    SDL_Rect rect{0, y, std::min(x, surface->w), font->cellHeight};
+    SDL_UpdateWindowSurfaceRects(window_.get(), &rect, 1);
+  }
+
+  void SetPicture(const Picture* picture) override {
+    pictureSurface_.reset();
+    if (picture == nullptr || picture->pixels.empty()) return;
+    pictureSurface_.reset(SDL_CreateRGBSurfaceWithFormat(0, picture->width, picture->height, 32,
+                                                         SDL_PIXELFORMAT_RGB888));
+    if (!pictureSurface_) return;
+    SDL_LockSurface(pictureSurface_.get());
+    for (int y = 0; y < picture->height; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pictureSurface_->pixels) +
+                                            y * pictureSurface_->pitch);
+      std::copy_n(&picture->pixels[static_cast<size_t>(y) * picture->width], picture->width, row);
+    }
+    SDL_UnlockSurface(pictureSurface_.get());
+    pictureX_ = picture->x;
+    pictureY_ = picture->y;
+    // The picture shows at once, over whatever is there.
+    if (SDL_Surface* surface = Surface(); surface != nullptr && !dirty_) {
+      PaintPicture(surface, nullptr);
+      SDL_UpdateWindowSurface(window_.get());
+    }
+  }
+
+  bool PollEvent(Event& event) override {
+    SDL_Event raw;
+    while (pending_.empty() && SDL_PollEvent(&raw)) Translate(raw);
+    PaintIfDirty();
+    if (pending_.empty()) return false;
+    event = pending_.front();
+    pending_.pop_front();
+    return true;
+  }
+
+  bool WaitEvent() override {
+    PaintIfDirty();
+    if (!pending_.empty()) return true;
+    SDL_Event raw;
+    if (!SDL_WaitEvent(&raw)) return false;
+    Translate(raw);
+    return true;
+  }
+
+  void PostWake(int message) override {
+    if (wakeEvent_ == static_cast<Uint32>(-1)) return;
+    SDL_Event wake{};
+    wake.type = wakeEvent_;
+    wake.user.code = message;
+    SDL_PushEvent(&wake);
+  }
+
+  Modifiers KeyState() override { return ModifiersOf(static_cast<Uint16>(SDL_GetModState())); }
+
+ private:
+  static std::string Utf8(std::string_view text) { return base::Cp1252ToUtf8(text); }
+
+  static bool HasVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  }
+
+  // Opens the grid's font so that a cell is width by height pixels: the height through
+  // the point size, the width through the horizontal resolution.
+  bool OpenFonts(int width, int height) {
+    std::string face = Utf8(settings_.fontFace);
+    fontFile_ = FindFontFile(face, settings_.weight);
+    if (fontFile_.empty()) {
+      fontFile_ = FindFontFile(kFallbackFace, kFallbackWeight);
+      std::fprintf(stderr, "display: font \"%s\" not found, using %s Bold\n", face.c_str(),
+                   kFallbackFace);
+      if (fontFile_.empty()) {
+        std::fprintf(stderr, "display: no usable font (%s is missing)\n", kFallbackFace);
+        return false;
+      }
+    }
+    FontHandle probe(TTF_OpenFontDPI(fontFile_.c_str(), height, 72, 72));
+    if (!probe) {
+      std::fprintf(stderr, "display: cannot open font %s: %s\n", fontFile_.c_str(), TTF_GetError());
+      return false;
+    }
+    int naturalHeight = std::max(TTF_FontHeight(probe.get()), 1);
+    int naturalAdvance = 0;
+    TTF_GlyphMetrics32(probe.get(), 'M', nullptr, nullptr, nullptr, nullptr, &naturalAdvance);
+    pointSize_ = std::max(1, height * height / naturalHeight);
+    // The advance at the final point size, scaled to the wanted width.
+    double advance = std::max(1, naturalAdvance) * static_cast<double>(pointSize_) / height;
+    hdpi_ = static_cast<unsigned>(std::clamp(72.0 * width / advance, 8.0, 2000.0));
+    cellWidth_ = width;
+    cellHeight_ = height;
+    return FontFor(1) != nullptr;
+  }
+
+  SizedFont* FontFor(int factor) {
+    factor = std::clamp(factor, 1, 10);
+    auto found = fonts_.find(factor);
+    if (found != fonts_.end()) return found->second.get();
+    FontHandle font(TTF_OpenFontDPI(fontFile_.c_str(), pointSize_ * factor, hdpi_, 72));
+    if (!font) return nullptr;
+    auto sized = std::make_unique<SizedFont>();
+    sized->font = std::move(font);
+    sized->cellWidth = cellWidth_ * factor;
+    sized->cellHeight = cellHeight_ * factor;
+    sized->ascent = std::min(TTF_FontAscent(sized->font.get()), sized->cellHeight - 2);
+    return fonts_.emplace(factor, std::move(sized)).first->second.get();
+  }
+
+  SDL_Surface* Surface() { return window_ ? SDL_GetWindowSurface(window_.get()) : nullptr; }
+
+  Uint32 Mapped(SDL_Surface* surface, uint32_t rgb) {
+    return SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                      static_cast<Uint8>(rgb));
+  }
+
+  void PaintCell(SDL_Surface* surface, SizedFont& font, int x, int y, uint8_t c, uint32_t fore,
+                 uint32_t back) {
+    SDL_Rect rect{x, y, font.cellWidth, font.cellHeight};
+    SDL_FillRect(surface, &rect, Mapped(surface, back));
+    SDL_Surface* glyph = font.Glyph(c);
+    if (glyph == nullptr) return;
+    SDL_Color colour = ToColor(fore);
+    SDL_SetSurfaceColorMod(glyph, colour.r, colour.g, colour.b);
+    SDL_Rect source{0, 0, std::min(glyph->w, font.cellWidth), std::min(glyph->h, font.cellHeight)};
+    SDL_Rect target{x, y, source.w, source.h};
+    SDL_BlitSurface(glyph, &source, surface, &target);
+  }
+
+  void PaintCells(SDL_Surface* surface, int row, int first, int end) {
+    SizedFont& cell = *fonts_.at(1);
+    for (int column = first; column < end; ++column) {
+      size_t at = static_cast<size_t>(row) * grid_.columns + column;
+      uint8_t attr = grid_.attrs[at];
+      PaintCell(surface, cell, column * cell.cellWidth, row * cell.cellHeight, grid_.chars[at],
+                ColourOf(grid_.colourTable, attr & 15), ColourOf(grid_.colourTable, attr >> 4));
+    }
+  }
+
+  void PaintCaret(SDL_Surface* surface) {
+    SizedFont& cell = *fonts_.at(1);
+    size_t at = static_cast<size_t>(caretRow_) * grid_.columns + caretColumn_;
+    SDL_Rect rect{caretColumn_ * cell.cellWidth, caretRow_ * cell.cellHeight + cell.ascent,
+                  cell.cellWidth, 2};
+    SDL_FillRect(surface, &rect,
+                 Mapped(surface, ColourOf(grid_.colourTable, grid_.attrs[at] & 15)));
+  }
+
+  void PaintPicture(SDL_Surface* surface, const SDL_Rect* clip) {
+    if (!pictureSurface_) return;
+    SDL_Rect target{pictureX_, pictureY_, pictureSurface_->w, pictureSurface_->h};
+    if (clip != nullptr) {
+      SDL_Rect overlap;
+      if (!SDL_IntersectRect(&target, clip, &overlap)) return;
+    }
+    SDL_BlitSurface(pictureSurface_.get(), nullptr, surface, &target);
+  }
+
+  void PaintIfDirty() {
+    if (!dirty_ || !window_) return;
+    SDL_Surface* surface = Surface();
+    if (surface == nullptr) return;
+    dirty_ = false;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    for (int row = 0; row < grid_.rows; ++row) PaintCells(surface, row, 0, grid_.columns);
+    PaintPicture(surface, nullptr);
+    if (caretShown_) PaintCaret(surface);
+    SDL_UpdateWindowSurface(window_.get());
+  }
+
+  void Push(Event event) { pending_.push_back(event); }
+
+  void Translate(const SDL_Event& raw) {
+    Event event;
+    switch (raw.type) {
+      case SDL_QUIT:
+        event.type = Event::Type::Close;
+        Push(event);
+        break;
+      case SDL_WINDOWEVENT:
+        switch (raw.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            event.type = Event::Type::Close;
+            Push(event);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            event.type = Event::Type::FocusGained;
+            event.anyButtonDown = SDL_GetGlobalMouseState(nullptr, nullptr) != 0;
+            Push(event);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            event.type = Event::Type::FocusLost;
+            Push(event);
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SHOWN:
+            dirty_ = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        event.key = KeyOf(raw.key.keysym, event.symbol);
+        event.mods = ModifiersOf(raw.key.keysym.mod);
+        if (raw.type == SDL_KEYUP) {
+          event.type = Event::Type::KeyUp;
+          Push(event);
+          break;
+        }
+        event.type =
+            event.mods.alt && !event.mods.ctrl ? Event::Type::SystemKeyDown : Event::Type::KeyDown;
+        Push(event);
+        // The keys whose characters SDL does not report as text.
+        if (event.mods.alt) break;
+        int typed = -1;
+        switch (event.key) {
+          case Key::Enter:
+            typed = 13;
+            break;
+          case Key::Escape:
+            typed = 27;
+            break;
+          case Key::Tab:
+            typed = event.mods.ctrl ? -1 : 9;
+            break;
+          case Key::Backspace:
+            typed = 8;
+            break;
+          case Key::Letter:
+            if (event.mods.ctrl) typed = event.symbol - 'A' + 1;
+            break;
+          default:
+            break;
+        }
+        if (typed >= 0) {
+          Event ch;
+          ch.type = Event::Type::Char;
+          ch.ch = static_cast<uint8_t>(typed);
+          ch.mods = event.mods;
+          Push(ch);
+        }
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        Modifiers mods = KeyState();
+        // Alt without Ctrl makes system keys, which type nothing; Ctrl combinations are
+        // handled with their key-downs.
+        if (mods.ctrl || mods.alt) break;
+        std::string text = base::Utf8ToCp1252(raw.text.text);
+        for (char c : text) {
+          Event ch;
+          ch.type = Event::Type::Char;
+          ch.ch = static_cast<uint8_t>(c);
+          ch.mods = mods;
+          Push(ch);
+        }
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+        event.type = Event::Type::MouseDown;
+        if (raw.button.button == SDL_BUTTON_LEFT)
+          event.button = MouseButton::Left;
+        else if (raw.button.button == SDL_BUTTON_RIGHT)
+          event.button = MouseButton::Right;
+        else if (raw.button.button == SDL_BUTTON_MIDDLE)
+          event.button = MouseButton::Middle;
+        else
+          break;
+        Push(event);
+        break;
+      case SDL_MOUSEWHEEL: {
+        int y = raw.wheel.y;
+        if (raw.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+        if (y == 0) break;
+        event.type = Event::Type::Wheel;
+        event.wheel = y > 0 ? 120 : -120;
+        Push(event);
+        break;
+      }
+      default:
+        if (raw.type == wakeEvent_) {
+          event.type = Event::Type::Wake;
+          event.message = raw.user.code;
+          Push(event);
+        }
+        break;
+    }
+  }
+
+  std::unique_ptr<SdlVideo> video_;
+  WindowHandle window_;
+  GridView grid_;
+  WindowSettings settings_;
+  std::string fontFile_;
+  int pointSize_ = 0;
+  unsigned hdpi_ = 72;
+  int cellWidth_ = 0;
+  int cellHeight_ = 0;
+  // The grid's font is factor 1; the magnifier's fonts are the larger factors.
+  std::map<int, std::unique_ptr<SizedFont>> fonts_;
+  SurfaceHandle pictureSurface_;
+  int pictureX_ = 0;
+  int pictureY_ = 0;
+  bool dirty_ = false;
+  bool caretShown_ = false;
+  int caretColumn_ = 0;
+  int caretRow_ = 0;
+  Uint32 wakeEvent_ = static_cast<Uint32>(-1);
+  std::deque<Event> pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdl() {
+  auto backend = std::make_unique<SdlBackend>();
+  if (!backend->Start()) return nullptr;
+  return backend;
+}
+
+}  // namespace host::display
