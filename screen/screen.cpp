@@ -83,6 +83,12 @@ int PixelSize(const std::string& value) {
   return std::clamp(ConfigParseInt(value).value, 0, 1000);
 }
 
+// A window key's value, read into an 80-byte buffer as the window always did.
+std::string ConfigReadRawOr(std::string_view section, std::string_view key,
+                            std::string_view fallback) {
+  return screen::ConfigReadRawOr(section, key, fallback).substr(0, 79);
+}
+
 // Reads the window's own [VIDEO] and [BRAILLE] keys, straight from the file.
 void ReadWindowSettings() {
   ParseColourTable(ConfigReadRawOr("VIDEO", "TABCORES", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15"),
@@ -239,12 +245,16 @@ void ScreenClearToEol() {
   if (first < kColumns) state.backend->PaintStretch(state.row, first, kColumns);
 }
 
+// The colour setters open the window first: its settings give the initial attribute and
+// say whether colours are fixed, and a change must come after them.
 void ScreenSetTextColour(uint8_t index) {
+  ScreenOpen();
   if (state.coloursFixed) return;
   state.attribute = static_cast<uint8_t>((state.attribute & 0xF0) | (index & 0x0F));
 }
 
 void ScreenSetBackColour(uint8_t index) {
+  ScreenOpen();
   if (state.coloursFixed) return;
   state.attribute = static_cast<uint8_t>((state.attribute & 0x0F) | ((index & 0x0F) << 4));
 }
@@ -259,6 +269,7 @@ bool ScreenColoursFixed() {
   return state.coloursFixed;
 }
 void ScreenSetCurrentAttribute(uint8_t attribute) {
+  ScreenOpen();
   state.attribute = attribute;
 }
 

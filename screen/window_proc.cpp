@@ -130,7 +130,8 @@ void ScreenHandleEvent(const Event& event) {
           KeyQueuePush(27);
           break;
         case host::display::MouseButton::Middle:
-          PushSpecial(67);
+          // A special key needs two free bytes, or a lone 0 would be left in the queue.
+          if (FreeBytes() >= 2) PushSpecial(67);
           break;
       }
       break;
@@ -139,6 +140,7 @@ void ScreenHandleEvent(const Event& event) {
         state.swallowNextClick = false;
         break;
       }
+      if (FreeBytes() < 2) break;
       if (event.wheel < 0)
         PushSpecial(80);
       else if (event.wheel > 0)

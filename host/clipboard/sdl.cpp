@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/clipboard/clipboard.h"
 
@@ -14,7 +15,16 @@ namespace {
 // Keeps SDL's video subsystem initialised for the life of the clipboard.
 class VideoSubsystem {
  public:
-  VideoSubsystem() : ok_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+  VideoSubsystem() {
+    // Without a desktop display SDL would pick a driver that has no clipboard to share.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool hasX11 = x11 != nullptr && *x11 != '\0';
+    bool hasWayland = wayland != nullptr && *wayland != '\0';
+    if (!hasX11 && !hasWayland) return;
+    if (hasX11 != hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX11 ? "x11" : "wayland");
+    ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
   ~VideoSubsystem() {
     if (ok_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -23,7 +33,7 @@ class VideoSubsystem {
   bool ok() const { return ok_; }
 
  private:
-  bool ok_;
+  bool ok_ = false;
 };
 
 // A text that SDL allocated, freed with SDL_free.

@@ -205,6 +205,12 @@ Modifiers ModifiersOf(Uint16 mod) {
 class SdlBackend final : public Backend {
  public:
   bool Start() {
+    // Only the desktop drivers make a window a user can see; without a display SDL
+    // would fall back to drivers that draw nowhere.
+    bool x11 = HasVariable("DISPLAY");
+    bool wayland = HasVariable("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) return false;
+    if (x11 != wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
     video_ = std::make_unique<SdlVideo>();
     if (!video_->ok()) {
       video_.reset();
@@ -235,7 +241,7 @@ class SdlBackend final : public Backend {
     const SizedFont& cell = *fonts_.at(1);
 
     CatchDisplayLoss();
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (settings.maximised) flags |= SDL_WINDOW_MAXIMIZED;
     int windowWidth = grid.columns * cell.cellWidth;
     int windowHeight = grid.rows * cell.cellHeight;
@@ -403,6 +409,11 @@ class SdlBackend final : public Backend {
 
  private:
   static std::string Utf8(std::string_view text) { return base::Cp1252ToUtf8(text); }
+
+  static bool HasVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  }
 
   // Opens the grid's font so that a cell is width by height pixels: the height through
   // the point size, the width through the horizontal resolution.

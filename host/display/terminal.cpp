@@ -143,6 +143,13 @@ class TerminalBackend final : public Backend {
 
   const char* Name() const override { return "terminal"; }
 
+  // A terminal on a desktop shares the desktop's clipboard.
+  bool HasSystemClipboard() const override {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+  }
+
   bool Open(const GridView& grid, const WindowSettings&, std::string_view title) override {
     grid_ = grid;
     depth_ = DetectDepth();

@@ -1,14 +1,16 @@
-// screen_probe KEYFILE: a small program on the text screen for the display tests.  It
-// writes a line in every colour and then one decimal line per key byte into KEYFILE,
-// until it reads "q" (a q that is not the code of a special key).
+// screen_probe KEYFILE [lupa]: a small program on the text screen for the display tests.
+// It writes a line in every colour and then one decimal line per key byte into KEYFILE,
+// until it reads "q" (a q that is not the code of a special key).  With "lupa" it also
+// shows a magnified line (factor 2, default colours) over the top row.
 #include <cstdio>
 #include <string>
 
+#include "screen/magnifier.h"
 #include "screen/screen.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: screen_probe KEYFILE\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: screen_probe KEYFILE [lupa]\n");
     return 2;
   }
   std::FILE* keys = std::fopen(argv[1], "w");
@@ -24,6 +26,10 @@ int main(int argc, char** argv) {
   screen::ScreenSetTextColour(15);
   screen::ScreenWrite("Ol\xE1, pronto\r\n");
   screen::ScreenFlush();
+  if (argc > 2 && std::string(argv[2]) == "lupa") {
+    screen::MagnifierSetup(1, 2);
+    screen::MagnifierShowLine("Ol\xE1 lupa", 3);
+  }
   uint8_t previous = 1;
   while (true) {
     uint8_t b = screen::KeyRead();

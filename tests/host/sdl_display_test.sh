@@ -149,4 +149,45 @@ timeout 20 tail --pid=$app -f /dev/null
 kill $app 2>/dev/null
 check_keys "98 32 111 113" "Braille"
 
+# 4. The magnifier: a line at factor 2 over the top rows, yellow (14) on brown (6) with
+# the character before the cursor in cyan (3), in cells of 10 x 20 pixels.
+printf '[VIDEO]\r\nLARGURALETRA=10\r\nALTURALETRA=20\r\n' >"$work/config/Orvalo/Orvalo.ini"
+ORVALO_SCREENSHOT="$work/lupa.bmp" "$probe" "$work/keys.out" lupa 2>"$work/probe.err" &
+app=$!
+if focus_window "^probe$" >/dev/null; then
+  sleep 0.3
+  xdotool key q
+else
+  fail "the probe's window did not appear with the magnifier"
+fi
+timeout 20 tail --pid=$app -f /dev/null
+kill $app 2>/dev/null
+python3 - "$work/lupa.bmp" <<'EOF' || failed=1
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+offset = struct.unpack_from('<I', data, 10)[0]
+width, height = struct.unpack_from('<ii', data, 18)
+step = struct.unpack_from('<H', data, 28)[0] // 8
+stride = (width * step + 3) & ~3
+def pixel(x, y):
+    row = y if height < 0 else abs(height) - 1 - y
+    at = offset + row * stride + x * step
+    b, g, r = data[at:at + 3]
+    return (r, g, b)
+def colours(x0, x1):
+    return {pixel(x, y) for x in range(x0, x1) for y in range(0, 40)}
+yellow, brown, cyan = (255, 255, 0), (0x44, 0x22, 0x22), (0, 255, 255)
+ok = True
+# "Olá lupa" at position 3: O and á in yellow, l (the second character) in cyan.
+for what, seen, wanted in (('O', colours(0, 20), yellow), ('l', colours(20, 40), cyan),
+                           ('a', colours(40, 60), yellow), ('end', colours(700, 800), brown)):
+    if wanted not in seen or brown not in seen:
+        print(f'FAIL: magnified {what} lacks {wanted}, saw {sorted(seen)[:5]}')
+        ok = False
+if pixel(5, 45) == brown:
+    print('FAIL: the magnified line is taller than two rows')
+    ok = False
+sys.exit(0 if ok else 1)
+EOF
+
 exit $failed

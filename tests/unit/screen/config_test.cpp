@@ -1,8 +1,9 @@
 // The shared configuration file: where it is found, substitutions, fallback, numbers.
+#include "screen/config.h"
+
 #include <gtest/gtest.h>
 
 #include "host/system/paths.h"
-#include "screen/config.h"
 #include "support/fixture.h"
 
 namespace screen {

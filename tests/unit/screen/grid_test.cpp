@@ -36,12 +36,8 @@ TEST_F(GridTest, ControlBytes) {
     int column;
   };
   const Case cases[] = {
-      {"ab\tc", "abc", 4},
-      {"ab\x01\x1b\x0c", "ab", 3},
-      {"abc\b", "ab", 3},
-      {"\bx", "x", 2},
-      {"abc\rX", "Xbc", 2},
-      {"\a", "", 1},
+      {"ab\tc", "abc", 4}, {"ab\x01\x1b\x0c", "ab", 3}, {"abc\b", "ab", 3},
+      {"\bx", "x", 2},     {"abc\rX", "Xbc", 2},        {"\a", "", 1},
   };
   for (const Case& c : cases) {
     ScreenClear();

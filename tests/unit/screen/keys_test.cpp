@@ -98,6 +98,36 @@ TEST(KeysTest, QueueDropsKeysBeyondSixtyFour) {
   EXPECT_EQ(count, 64);
 }
 
+TEST(KeysTest, SpecialKeysNeedTwoFreeBytes) {
+  // With one byte free, a character still enters but no special key or mouse code does.
+  using host::display::Event;
+  std::vector<Event> specials(4);
+  specials[0].type = Event::Type::KeyDown;
+  specials[0].key = host::display::Key::F1;
+  specials[1].type = Event::Type::MouseDown;
+  specials[1].button = host::display::MouseButton::Middle;
+  specials[2].type = Event::Type::Wheel;
+  specials[2].wheel = 120;
+  specials[3].type = Event::Type::KeyDown;
+  specials[3].key = host::display::Key::Letter;
+  specials[3].symbol = 'A';
+  specials[3].mods.ctrl = specials[3].mods.alt = true;
+  Event x;
+  x.type = Event::Type::Char;
+  x.ch = 'x';
+  for (size_t i = 0; i < specials.size(); ++i) {
+    testing_support::ResetAll();
+    ScreenOpen();
+    for (size_t k = 0; k + 1 < kKeyQueueSize; ++k) KeyQueuePush('k');
+    ScreenHandleEvent(specials[i]);
+    ScreenHandleEvent(x);
+    std::vector<int> bytes;
+    while (KeyAvailable()) bytes.push_back(KeyRead());
+    ASSERT_EQ(bytes.size(), kKeyQueueSize) << i;
+    EXPECT_EQ(bytes.back(), 'x') << i;
+  }
+}
+
 TEST(KeysTest, UnknownNamesAreReported) {
   std::string errors;
   auto inputs = host::display::ParseKeyScript("{Nada}a", errors);
