@@ -12,8 +12,10 @@ namespace {
 enum class Source : uint8_t { Spoken, Channel, Edit, Mute, Password };
 
 // The key text a script sees for one key taken from the queue.
-std::string ReadKeyText(bool withModifiers) {
-  uint8_t key = screen::KeyRead();
+std::string ReadKeyText(bool withModifiers, bool echo) {
+  // With echo the key stops the speech and is spoken; a special key's code byte is
+  // always taken silently.
+  uint8_t key = echo ? speech::KeyReadEcho() : screen::KeyRead();
   // The modifiers are those held when the key is taken, not when its code byte follows.
   host::display::Modifiers mods = screen::KeyModifiers();
   std::string text;
@@ -95,9 +97,7 @@ bool CmdLe(std::string_view argument) {
   if (source == Source::Channel) {
     ChannelReadLine(channel, value);
   } else if (singleKey) {
-    // The spoken echo of the key arrives with the speech front end; until then both forms
-    // take the key silently.
-    value = ReadKeyText(withModifiers);
+    value = ReadKeyText(withModifiers, source != Source::Mute);
   } else if (source == Source::Password) {
     uint8_t attribute = screen::ScreenCurrentAttribute();
     screen::ScreenSetCurrentAttribute(0);

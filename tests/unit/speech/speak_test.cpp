@@ -1,7 +1,10 @@
 // The speech front end: how texts are cut into numbers, words, characters and pauses.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 #include "screen/screen.h"
@@ -215,6 +218,43 @@ TEST_F(FrontEndSpeakTest, HostileTextsNeverCrash) {
   Speak("a1!");
   SpellText("xyz");
   SUCCEED();
+}
+
+}  // namespace
+}  // namespace speech
+
+namespace speech {
+namespace {
+
+// Waits up to five seconds for a file that a started program writes.
+std::string AwaitFile(const std::filesystem::path& file) {
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (text.str().find("end\n") != std::string::npos) return text.str();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "";
+}
+
+TEST_F(FrontEndSpeakTest, OpenTargetPassesTheTextAsOneArgumentWithoutAShell) {
+  const auto out = temp_.path() / "args";
+  const std::string program = temp_.Write(
+      "abrir.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > " +
+                      out.string() + "\necho end >> " + out.string() + "\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  temp_.Write("Orvalo/Orvalo.ini",
+              "[TRADUTOR]\nDIRLETRAS=" + (temp_.path() / "letras").string() +
+                  "\nDIRDIFONES=" + (temp_.path() / "difones").string() +
+                  "\n[ORVALO]\nPROG.HTM=" + program + "\nPROG.PDF=" + program + "\n");
+  Start();
+  OpenTarget("https://exemplo.com/a b;$(touch x)`id`");
+  EXPECT_EQ(AwaitFile(out), "[https://exemplo.com/a b;$(touch x)`id`]\nend\n");
+  std::filesystem::remove(out);
+  OpenTarget("manual \xE7.pdf");
+  EXPECT_EQ(AwaitFile(out), "[manual \xC3\xA7.pdf]\nend\n");
+  EXPECT_FALSE(std::filesystem::exists(temp_.path() / "x"));
 }
 
 }  // namespace
