@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/fixture.h"
 
 namespace host::fs {
@@ -100,26 +101,7 @@ TEST(FilesTest, AppendCreatesAndKeeps) {
   EXPECT_EQ(reader.Write("x"), kIoNotOpenForOutput);
 }
 
-// A file size limit stands in for a full disk; the signal it raises is ignored, as a
-// program that meets a full disk gets an error and not a signal.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
-};
+using testing_support::FileSizeLimit;
 
 TEST(FilesTest, AFullDiskIsReported) {
   testing_support::TempFolder folder;

@@ -12,6 +12,7 @@
 
 #include "interpreter/file_search.h"
 #include "interpreter/state.h"
+#include "support/file_size_limit.h"
 #include "support/fixture.h"
 
 namespace interpreter {
@@ -208,25 +209,7 @@ TEST_F(FilesCommandTest, CopiesInBlocksAndKeepsEveryByte) {
   EXPECT_EQ(Content("Nova.bin"), data);
 }
 
-// A file size limit stands in for a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
-};
+using testing_support::FileSizeLimit;
 
 TEST_F(FilesCommandTest, AFullDiskNeverPassesForSuccess) {
   Make({{"grande.bin", std::string(80000, 'g')}});
