@@ -24,7 +24,7 @@ void InitialiseState() {
   state = ScreenState{};
   for (int i = 0; i < 16; ++i) state.colourTable[i] = static_cast<uint8_t>(i);
   // The title starts as the program file's full path, as the window's default.
-  std::string exe = host::fs::FromHostPath(host::system::ExecutableFolder());
+  std::string exe = host::fs::FromHostPath(host::system::ExecutablePath());
   state.title = exe.substr(0, 79);
 }
 

@@ -9,11 +9,16 @@
 
 namespace host::system {
 
-std::string ExecutableFolder() {
+std::string ExecutablePath() {
   std::error_code error;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return ".";
-  return exe.parent_path().string();
+  return error ? std::string() : exe.string();
+}
+
+std::string ExecutableFolder() {
+  std::string exe = ExecutablePath();
+  if (exe.empty()) return ".";
+  return std::filesystem::path(exe).parent_path().string();
 }
 
 std::string HomeFolder() {

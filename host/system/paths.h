@@ -5,6 +5,9 @@
 
 namespace host::system {
 
+// The full path of the running executable.
+std::string ExecutablePath();
+
 // The folder of the running executable, without a trailing slash.
 std::string ExecutableFolder();
 
