@@ -10,6 +10,7 @@ cmake_options=()
 if [ "${1:-}" = "--sanitize" ]; then
   build_dir=build-asan
   cmake_options=(-DORVALO_SANITIZE=ON)
+  export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp"
   shift
 fi
 scripts/install-deps.sh

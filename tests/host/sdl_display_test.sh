@@ -97,6 +97,9 @@ rm -f "$work/config/Orvalo/Orvalo.ini"
 "$probe" "$work/keys.out" 2>"$work/probe.err" &
 app=$!
 if window=$(focus_window "^probe$"); then
+  # No modifier may be left down from the window changes before.
+  xdotool keyup ctrl keyup alt keyup shift
+  sleep 0.3
   # In groups, so that the 64-byte key queue never overflows.
   for group in "F1 ctrl+F1 F12 ctrl+F12 Insert shift+Insert ctrl+Insert Delete ctrl+Delete" \
     "Home ctrl+Home End ctrl+End Prior ctrl+Prior Next ctrl+Next" \
