@@ -72,7 +72,7 @@ class SdlAudioDevice {
 
   bool ok() const { return id_ != 0; }
   SDL_AudioDeviceID id() const { return id_; }
-  const SDL_AudioSpec& spec() const { return have_; }
+  const SDL_AudioSpec& obtained() const { return have_; }
 
  private:
   SDL_AudioDeviceID id_ = 0;
@@ -136,7 +136,7 @@ class SdlWaveOut final : public WaveOut {
       openError_ = WaveError::Error;
       return false;
     }
-    const SDL_AudioSpec& have = opened->spec();
+    const SDL_AudioSpec& have = opened->obtained();
     latencyMs_ = have.freq > 0 ? 2u * have.samples * 1000u / static_cast<uint32_t>(have.freq) : 0;
     device_ = std::move(opened);
     written_ = 0;
