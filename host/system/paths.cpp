@@ -2,12 +2,15 @@
 #include "host/system/paths.h"
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 namespace host::system {
+
+void PrepareProcess() { signal(SIGXFSZ, SIG_IGN); }
 
 std::string ExecutablePath() {
   std::error_code error;

@@ -5,6 +5,10 @@
 
 namespace host::system {
 
+// Process-wide settings made once at start: a file-size limit reached while writing
+// gives a write error (reported as a full disk) instead of ending the program.
+void PrepareProcess();
+
 // The full path of the running executable.
 std::string ExecutablePath();
 

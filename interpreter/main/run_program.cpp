@@ -1,6 +1,7 @@
 // The program's life: set-up, loading, the run, and the orderly end.
 #include "interpreter/main/run_program.h"
 
+#include "host/system/paths.h"
 #include "interpreter/interpreter.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
@@ -9,6 +10,7 @@ namespace interpreter {
 
 int RunProgram(std::string_view programName, const std::vector<std::string>& lines,
                std::vector<std::string> params) {
+  host::system::PrepareProcess();
   ScriptReset();
   ScriptSetParams(std::move(params));
   ScriptSetup(programName);
