@@ -16,22 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/diphone_files.h"
 #include "engines/diphone/diphone.h"
 
 namespace {
 
 constexpr double kRate = 11025;
 
-std::string Le(uint32_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
-  return out;
-}
-
-void Write(const std::filesystem::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary)
-      .write(content.data(), static_cast<std::streamsize>(content.size()));
-}
+using testing_support::IndexRecord;
 
 // Units "$" + consonant + vowel and "$" + vowel of 1200 bytes (about 0.11 s), lone
 // consonants of 600; rules that end every vowel's output with a space, so that each
@@ -52,19 +44,18 @@ std::filesystem::path MakeSyntheticVoice() {
   std::sort(units.begin(), units.end());
   std::string index, samples;
   for (const auto& [name, length] : units) {
-    index += static_cast<char>(name.size()) + (name + std::string(8, ' ')).substr(0, 8) +
-             Le(length, 2) + Le(static_cast<uint32_t>(samples.size()), 4);
+    index += IndexRecord(name, length, static_cast<uint32_t>(samples.size()));
     for (uint32_t i = 0; i < length; ++i) samples += static_cast<char>(128 + ((i * 7) % 64) - 32);
   }
-  Write(folder / "difones/DIFONES2.IND", index);
-  Write(folder / "difones/DIFONES2.DIF", samples);
+  testing_support::WriteBytes(folder / "difones/DIFONES2.IND", index);
+  testing_support::WriteBytes(folder / "difones/DIFONES2.DIF", samples);
   std::string rules;
   for (char v : vowels) rules += std::string("(") + v + ")=" + static_cast<char>(v + 32) + " |\n";
   for (char c : consonants)
     rules += std::string("(") + c + ")=" + static_cast<char>(c + 32) + "|\n";
   rules += "(H)=|\n(W)=u |\n(Y)=i |\n";
-  Write(folder / "difones/regras.rgr", rules);
-  Write(folder / "difones/portug.exc", "");
+  testing_support::WriteBytes(folder / "difones/regras.rgr", rules);
+  testing_support::WriteBytes(folder / "difones/portug.exc", "");
   return folder;
 }
 

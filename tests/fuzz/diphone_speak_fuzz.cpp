@@ -9,21 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/diphone_files.h"
 #include "engines/diphone/diphone.h"
 #include "engines/diphone/diphone_state.h"
 
 namespace {
 
-std::string Le(uint32_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
-  return out;
-}
-
-void Write(const std::filesystem::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary)
-      .write(content.data(), static_cast<std::streamsize>(content.size()));
-}
+using testing_support::IndexRecord;
+using testing_support::LittleEndian;
 
 // A database of a few units, one of them longer than the image, and two recordings.
 std::string MakeDatabase() {
@@ -39,19 +32,16 @@ std::string MakeDatabase() {
   std::string index, samples;
   for (const auto& unit : units) {
     std::string name = unit.name;
-    index += static_cast<char>(name.size()) + (name + std::string(8, ' ')).substr(0, 8) +
-             Le(unit.length, 2) + Le(static_cast<uint32_t>(samples.size()), 4);
+    index += IndexRecord(name, unit.length, static_cast<uint32_t>(samples.size()));
     samples += std::string(unit.length, '\x90');
   }
-  Write(folder / "difones/DIFONES2.IND", index);
-  Write(folder / "difones/DIFONES2.DIF", samples);
-  Write(folder / "difones/regras.rgr", "");
-  Write(folder / "difones/portug.exc", "");
-  std::string fmt =
-      "fmt " + Le(16, 4) + Le(1, 2) + Le(1, 2) + Le(11025, 4) + Le(11025, 4) + Le(1, 2) + Le(8, 2);
-  std::string body = "WAVE" + fmt + "data" + Le(500, 4) + std::string(500, '\x70');
-  Write(folder / "letras/_120.wav", "RIFF" + Le(static_cast<uint32_t>(body.size()), 4) + body);
-  Write(folder / "letras/_84.wav", "RIFF" + Le(4, 4) + "WAVEfmt " + Le(0xFFFFFFF0u, 4));
+  testing_support::WriteBytes(folder / "difones/DIFONES2.IND", index);
+  testing_support::WriteBytes(folder / "difones/DIFONES2.DIF", samples);
+  testing_support::WriteBytes(folder / "difones/regras.rgr", "");
+  testing_support::WriteBytes(folder / "difones/portug.exc", "");
+  testing_support::WriteBytes(folder / "letras/_120.wav", testing_support::Wav8BitMono(std::string(500, '\x70')));
+  testing_support::WriteBytes(folder / "letras/_84.wav",
+        "RIFF" + LittleEndian(4, 4) + "WAVEfmt " + LittleEndian(0xFFFFFFF0u, 4));
   return folder.string();
 }
 

@@ -8,6 +8,7 @@
 
 #include "engines/diphone/diphone.h"
 #include "host/trace/trace.h"
+#include "support/diphone_files.h"
 #include "support/fixture.h"
 
 namespace diphone {
@@ -23,28 +24,18 @@ struct UnitEntry {
   uint32_t offset = UINT32_MAX;
 };
 
-std::string Le(uint32_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
-  return out;
-}
+using testing_support::IndexRecord;
+using testing_support::LittleEndian;
 
-// An index record: length byte, 8 name bytes, length, offset.
+std::string Le(uint32_t value, int bytes) { return LittleEndian(value, bytes); }
+
 std::string Record(const std::string& name, uint32_t length, uint32_t offset, int nameLength = -1) {
-  std::string record(1, static_cast<char>(nameLength < 0 ? name.size() : nameLength));
-  record += (name + std::string(8, ' ')).substr(0, 8);
-  return record + Le(length, 2) + Le(offset, 4);
+  return IndexRecord(name, length, offset, nameLength);
 }
 
 std::string Wav(const std::string& samples, const std::string& extraChunk = "",
                 const char* dataName = "data", int64_t dataSize = -1) {
-  std::string fmt =
-      "fmt " + Le(16, 4) + Le(1, 2) + Le(1, 2) + Le(11025, 4) + Le(11025, 4) + Le(1, 2) + Le(8, 2);
-  std::string data = std::string(dataName) +
-                     Le(static_cast<uint32_t>(dataSize < 0 ? samples.size() : dataSize), 4) +
-                     samples;
-  std::string body = "WAVE" + fmt + extraChunk + data;
-  return "RIFF" + Le(static_cast<uint32_t>(body.size()), 4) + body;
+  return testing_support::Wav8BitMono(samples, extraChunk, dataName, dataSize);
 }
 
 class SpeakTest : public ::testing::Test {
