@@ -5,18 +5,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "engines/diphone/diphone.h"
 #include "engines/diphone/diphone_state.h"
 
 namespace {
 
-void LoadFromMemory(std::string_view text, void (*load)(std::FILE*)) {
-  if (text.empty()) return;
-  std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-  if (!file) return;
-  load(file);
-  std::fclose(file);
-}
+using fuzz_support::LoadFromMemory;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "engines/diphone/diphone.h"
 #include "engines/diphone/diphone_state.h"
 
@@ -18,12 +19,7 @@ constexpr std::string_view kRules =
     "(M)=m|\n(N)=n|\n(P)=p|\n(R)=r|\n(S)=s|\n(T)=t|\n(V)=v|\n(Z)=z|\n(-)=_-|\n";
 constexpr std::string_view kExceptions = "casa=kaza\nmesmo=mEzmu\nsem\n=\nx=\n";
 
-void LoadFromMemory(std::string_view text, void (*load)(std::FILE*)) {
-  std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-  if (!file) return;
-  load(file);
-  std::fclose(file);
-}
+using fuzz_support::LoadFromMemory;
 
 }  // namespace
 

@@ -9,15 +9,10 @@
 
 #include "interpreter/interpreter.h"
 #include "interpreter/state.h"
+#include "fuzz_support.h"
 #include "screen/screen.h"
 
 namespace {
-
-struct Halted {};
-
-[[noreturn]] void ThrowHalt() {
-  throw Halted{};
-}
 
 // Commands that act on files, programs, the desktop or the network never run here.
 bool SafeWord(std::string_view word) {
@@ -36,13 +31,7 @@ bool SafeWord(std::string_view word) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool initialised = [] {
-    setenv("ORVALO_DISPLAY", "headless", 1);
-    setenv("ORVALO_AUDIO", "null", 1);
-    setenv("ORVALO_CLOCK", "2024-03-01T10:00:00", 1);
-    unsetenv("ORVALO_KEYS");
-    unsetenv("ORVALO_TRACE");
-    unsetenv("ORVALO_SCREEN");
-    screen::ScreenSetHaltHook(ThrowHalt);
+    fuzz_support::PrepareHeadless();
     interpreter::State().commandFilter = SafeWord;
     // Values stay small, so that doubling a value in a loop tests the limit, not the RAM.
     interpreter::State().maxValueBytes = 1 << 16;
@@ -65,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       interpreter::ScriptExecuteLine(line, (start & 1) != 0);
       start = end + 1;
     }
-  } catch (const Halted&) {
+  } catch (const fuzz_support::Halted&) {
   }
 
   interpreter::InterpreterResetForTests();
@@ -82,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   interpreter::State().stepBudget = 20000;
   try {
     interpreter::ScriptRunLoop();
-  } catch (const Halted&) {
+  } catch (const fuzz_support::Halted&) {
   }
   interpreter::State().stepBudget = -1;
   return 0;

@@ -7,16 +7,11 @@
 #include <random>
 #include <string>
 
+#include "fuzz_support.h"
 #include "screen/screen.h"
 #include "speech/wav_player.h"
 
 namespace {
-
-struct Halted {};
-
-[[noreturn]] void ThrowHalt() {
-  throw Halted{};
-}
 
 std::string TempFile() {
   std::random_device random;
@@ -29,14 +24,7 @@ std::string TempFile() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = [] {
-    setenv("ORVALO_DISPLAY", "headless", 1);
-    setenv("ORVALO_AUDIO", "null", 1);
-    setenv("ORVALO_CLOCK", "2024-03-01T10:00:00", 1);
-    unsetenv("ORVALO_KEYS");
-    unsetenv("ORVALO_TRACE");
-    unsetenv("ORVALO_SCREEN");
-    unsetenv("ORVALO_AUDIO_CAPTURE");
-    screen::ScreenSetHaltHook(ThrowHalt);
+    fuzz_support::PrepareHeadless();
     return TempFile();
   }();
   if (size > 65536) return 0;
@@ -51,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       speech::WavPlayImage(data, size);
       while (speech::WavBusy()) screen::PauseMs(1);
     }
-  } catch (const Halted&) {
+  } catch (const fuzz_support::Halted&) {
   }
   speech::WavReset();
   std::error_code error;

@@ -1,0 +1,39 @@
+// What the fuzz targets share: a program with no window, no sound device and a fixed
+// clock, whose end becomes an exception, and loading language files from memory.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "screen/screen.h"
+
+namespace fuzz_support {
+
+struct Halted {};
+
+[[noreturn]] inline void ThrowHalt() { throw Halted{}; }
+
+// Headless display, null audio, a fixed clock and no outside files; the end of the
+// program (the window closing when keys run out) throws Halted.
+inline void PrepareHeadless() {
+  setenv("ORVALO_DISPLAY", "headless", 1);
+  setenv("ORVALO_AUDIO", "null", 1);
+  setenv("ORVALO_CLOCK", "2024-03-01T10:00:00", 1);
+  unsetenv("ORVALO_KEYS");
+  unsetenv("ORVALO_TRACE");
+  unsetenv("ORVALO_SCREEN");
+  unsetenv("ORVALO_AUDIO_CAPTURE");
+  screen::ScreenSetHaltHook(ThrowHalt);
+}
+
+// Hands text to a loader that reads a file.
+inline void LoadFromMemory(std::string_view text, void (*load)(std::FILE*)) {
+  if (text.empty()) return;
+  std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+  if (file == nullptr) return;
+  load(file);
+  std::fclose(file);
+}
+
+}  // namespace fuzz_support
