@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/cp1252.h"
+#include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "interpreter/commands.h"
 #include "interpreter/readers.h"
@@ -122,8 +123,8 @@ bool OpenFilePair(std::string_view argument, File& source, File& destination) {
   if (!ReadOperand(rest, sourceName) || !ReadOperand(rest, destinationName)) return false;
   std::string sourcePath = host::fs::ToHostPath(sourceName);
   std::string destinationPath = host::fs::ToHostPath(destinationName);
+  if (!host::fs::IsRegularFile(sourcePath)) return false;
   std::error_code error;
-  if (!std::filesystem::is_regular_file(sourcePath, error)) return false;
   if (std::filesystem::equivalent(sourcePath, destinationPath, error)) return false;
   source.reset(std::fopen(sourcePath.c_str(), "rb"));
   if (!source) return false;

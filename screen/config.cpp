@@ -1,9 +1,8 @@
 // Locating and reading the shared configuration file.
 #include "screen/config.h"
 
-#include <filesystem>
-
 #include "base/bytes.h"
+#include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "host/profile/ini.h"
 #include "host/system/paths.h"
@@ -18,11 +17,6 @@ struct ConfigState {
 };
 
 ConfigState state;
-
-bool FileExists(const std::string& hostPath) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(hostPath, error);
-}
 
 std::string ReadFrom(const std::string& folderText, std::string_view section,
                      std::string_view key) {
@@ -69,9 +63,9 @@ std::string ConfigFolder() {
                      "Folders\\AppData",
                      appData);
   std::string userFolder = appData + "/Orvalo";
-  if (!FileExists(host::fs::ToHostPath(userFolder) + "/" + kIniName)) {
+  if (!host::fs::IsRegularFile(host::fs::ToHostPath(userFolder) + "/" + kIniName)) {
     std::string installFolder = InstallConfigFolderText();
-    if (FileExists(host::fs::ToHostPath(installFolder) + "/" + kIniName)) return installFolder;
+    if (host::fs::IsRegularFile(host::fs::ToHostPath(installFolder) + "/" + kIniName)) return installFolder;
   }
   return userFolder;
 }

@@ -1,9 +1,9 @@
 // Speaking text, characters, prompts and signals, and writing while speaking.
 #include "speech/speech.h"
 
-#include <filesystem>
 
 #include "engines/diphone/diphone.h"
+#include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "host/power/battery.h"
 #include "host/process/spawn.h"
@@ -65,9 +65,14 @@ std::string WithSeparator(std::string folder) {
   return folder;
 }
 
+std::string CurrentFolder() {
+  std::string folder;
+  host::fs::CurrentFolder(folder);
+  return folder;
+}
+
 bool FileExists(const std::string& text) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(host::fs::ToHostPath(text), error);
+  return host::fs::IsRegularFile(host::fs::ToHostPath(text));
 }
 
 bool FlagOn(std::string_view value) {
@@ -376,7 +381,7 @@ void OpenTarget(std::string_view input) {
       // A program, started directly; a relative name is taken from the current folder.
       program = text;
       if (program[0] != '/' && program[0] != '~')
-        program = host::fs::FromHostPath(std::filesystem::current_path().string()) + "/" + program;
+        program = host::fs::FromHostPath(CurrentFolder()) + "/" + program;
     } else {
       program = ext.empty() ? "" : screen::ConfigRead("ORVALO", "PROG." + ext);
       if (program.empty()) program = "xdg-open";
@@ -390,7 +395,7 @@ void OpenTarget(std::string_view input) {
   for (const std::string& argument : arguments)
     hostArguments.push_back(host::fs::ToHostPath(argument));
   host::process::SpawnDetached(host::fs::ToHostPath(program), hostArguments,
-                               std::filesystem::current_path().string());
+                               CurrentFolder());
   WaitWhileBusy();
 }
 

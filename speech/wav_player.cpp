@@ -7,10 +7,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "base/bytes.h"
+#include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "host/trace/trace.h"
 #include "screen/config.h"
@@ -218,8 +218,7 @@ std::string FileName(std::string_view path) {
 }
 
 bool IsRegularFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(host::fs::ToHostPath(path), error);
+  return host::fs::IsRegularFile(host::fs::ToHostPath(path));
 }
 
 // The fast version of a recording: the same name in the subfolder "rapido" beside it.

@@ -289,6 +289,12 @@ bool EntryExists(const std::string& hostPath) {
   return ::lstat(hostPath.c_str(), &info) == 0;
 }
 
+bool IsRegularFile(const std::string& hostPath) {
+  if (hostPath.empty() || HasNul(hostPath)) return false;
+  struct stat info;
+  return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool IsSameEntry(const std::string& first, const std::string& second) {
   if (HasNul(first) || HasNul(second)) return false;
   struct stat a, b;

@@ -105,6 +105,8 @@ int32_t ListFolder(const std::string& hostPath, std::vector<FolderEntry>& entrie
 
 // lstat: the entry exists, whatever it is.
 bool EntryExists(const std::string& hostPath);
+// stat: the path names a regular file (links followed).
+bool IsRegularFile(const std::string& hostPath);
 // Both paths name the same existing entry (the same device and inode, links not followed).
 bool IsSameEntry(const std::string& first, const std::string& second);
 
