@@ -1,0 +1,543 @@
+// The HTTP client: address splitting, the request, the status and header lines, the
+// block loop with its keys, the progress report, and page fetches.
+#include "net/http.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+#include "base/bytes.h"
+#include "host/fs/files.h"
+#include "host/fs/path.h"
+#include "host/system/locale.h"
+#include "net/net.h"
+#include "screen/screen.h"
+#include "speech/speech.h"
+
+namespace net {
+namespace {
+
+using host::fs::File;
+
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEscape = 27;
+constexpr uint8_t kSpace = 32;
+
+bool HasControlByte(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b < 32 || b == 127;
+  });
+}
+
+bool ParsePort(std::string_view text, uint16_t& port) {
+  if (text.empty() || text.size() > 5) return false;
+  uint32_t value = 0;
+  for (char c : text) {
+    if (!base::IsDigit(static_cast<unsigned char>(c))) return false;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (value == 0 || value > 65535) return false;
+  port = static_cast<uint16_t>(value);
+  return true;
+}
+
+// The value of "Name: value" when the line's name is the given one in any case.
+bool HeaderValue(std::string_view line, std::string_view upperName, std::string& value) {
+  if (line.size() <= upperName.size() || line[upperName.size()] != ':') return false;
+  if (!base::StartsWithUpper(line, upperName)) return false;
+  value = base::Trim(line.substr(upperName.size() + 1));
+  return true;
+}
+
+// A connection that closes (ending its TLS session) when the request is done.
+class Connection {
+ public:
+  explicit Connection(int32_t socket) : socket_(socket), reader_(LineReaderNew(socket)) {}
+  ~Connection() {
+    LineReaderFree(reader_);
+    TcpClose(socket_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  int32_t socket() const { return socket_; }
+  LineReader* reader() const { return reader_.get(); }
+
+ private:
+  int32_t socket_;
+  std::unique_ptr<LineReader> reader_;
+};
+
+// Counts one start of the socket library for the life of a request.
+class NetSession {
+ public:
+  NetSession() : started_(NetStart()) {}
+  ~NetSession() {
+    if (started_) NetStop();
+  }
+  NetSession(const NetSession&) = delete;
+  NetSession& operator=(const NetSession&) = delete;
+  bool started() const { return started_; }
+
+ private:
+  bool started_;
+};
+
+int32_t Connect(const Address& parts) {
+  return parts.tls ? TlsConnect(parts.host, parts.port) : TcpConnect(parts.host, parts.port);
+}
+
+bool SendLines(int32_t socket, const std::vector<std::string>& lines) {
+  bool ok = true;
+  for (const std::string& line : lines) ok = TcpSendLine(socket, line) && ok;
+  return ok;
+}
+
+// Asks whether to stop; true when the user answers S.
+bool AskToStop() {
+  speech::WriteLineSpeak("Deseja parar o download?");
+  uint8_t answer = speech::KeyReadEcho();
+  screen::ScreenWriteChar(static_cast<char>(answer));
+  screen::ScreenWrite("\r\n");
+  screen::ScreenFlush();
+  if (answer != 'S' && answer != 's') return false;
+  speech::WriteLineSpeak("O download foi interrompido.");
+  return true;
+}
+
+// One download: its file, its counts and the keys that steer it.
+class Download {
+ public:
+  Download(std::string_view fileName, bool click, std::string_view userAgent,
+           std::string_view cookie)
+      : fileName_(fileName),
+        hostPath_(host::fs::ToHostPath(fileName)),
+        userAgent_(userAgent),
+        cookie_(cookie),
+        click_(click) {}
+
+  bool Run(std::string_view address) {
+    std::string current(address);
+    for (int redirects = 0;; ++redirects) {
+      Address parts;
+      if (!SplitAddress(current, parts)) return false;
+      std::string next;
+      Outcome outcome = Request(parts, next);
+      if (outcome == Outcome::Redirect) {
+        if (redirects >= kMaxRedirects) {
+          speech::WriteLineSpeak("Erro http: redirecionamentos demais.");
+          return false;
+        }
+        current = ResolveLocation(parts, next);
+        continue;
+      }
+      if (outcome == Outcome::Page) {
+        HttpFetchPage(current, fileName_, userAgent_, cookie_);
+        return true;
+      }
+      return outcome == Outcome::Stored;
+    }
+  }
+
+ private:
+  enum class Outcome : uint8_t { Stored, Failed, Redirect, Page };
+
+  Outcome Request(const Address& parts, std::string& location) {
+    NetSession net;
+    if (!net.started()) {
+      speech::WriteLineSpeak("Erro! provavelmente, n\xE3o haja conex\xE3o com a internet.");
+      return Outcome::Failed;
+    }
+    int32_t socket = Connect(parts);
+    if (socket < 0) return Outcome::Failed;
+    Connection connection(socket);
+
+    // A file already there is resumed from its size.
+    file_.Close();
+    resumeOffset_ = 0;
+    bool exists = host::fs::EntryExists(hostPath_);
+    if (exists) {
+      if (file_.Open(hostPath_, File::Mode::Append) != host::fs::kIoOk ||
+          file_.Size(resumeOffset_) != host::fs::kIoOk) {
+        speech::WriteLineSpeak("Erro na abertura do arquivo " + fileName_);
+        return Outcome::Failed;
+      }
+    }
+    std::vector<std::string> lines = {"GET " + parts.path + " HTTP/1.1",
+                                      "User-Agent: " + userAgent_, "Accept: */*",
+                                      "Host: " + parts.host, "Connection: close"};
+    if (exists) lines.push_back("Range: bytes=" + base::Decimal(resumeOffset_) + "-");
+    if (!cookie_.empty()) lines.push_back("Cookie: " + cookie_);
+    lines.emplace_back();
+    SendLines(socket, lines);
+
+    LineReader* reader = connection.reader();
+    IdleCheck idle = [this] { return OnIdle(); };
+    std::string line;
+    if (!LineReaderReadLine(reader, line, 0, &idle) && stopped_) return Outcome::Failed;
+    int status = ParseStatusCode(line);
+    switch (status) {
+      case 200:
+        if (file_.Open(hostPath_, File::Mode::Replace) != host::fs::kIoOk) {
+          speech::WriteLineSpeak("Erro na abertura do arquivo " + fileName_);
+          return Outcome::Failed;
+        }
+        resumeOffset_ = 0;
+        break;
+      case 206:
+        if (exists) speech::WriteLineSpeak("Retomando download");
+        break;
+      case 400:
+        speech::WriteLineSpeak("Erro http400:Requisi\xE7\xE3o http n\xE3o foi bem formulada.");
+        return Outcome::Failed;
+      case 404:
+        speech::WriteLineSpeak("Erro http404: P\xE1gina n\xE3o encontrada.");
+        return Outcome::Failed;
+      default:
+        break;
+    }
+
+    std::string contentType;
+    int64_t length = 0;
+    size_t headerBytes = 0;
+    while (true) {
+      if (!LineReaderReadLine(reader, line, 0, &idle)) {
+        if (stopped_) return Outcome::Failed;
+        break;  // the connection ended the header section
+      }
+      if (line.empty()) break;
+      headerBytes += line.size();
+      if (headerBytes > kMaxHeaderBytes) return Outcome::Failed;
+      Header header = ClassifyHeader(line);
+      switch (header.kind) {
+        case HeaderKind::Location:
+          location = header.value;
+          return Outcome::Redirect;
+        case HeaderKind::ContentType:
+          contentType = header.value;
+          break;
+        case HeaderKind::ContentLength:
+          if (!ParseContentLength(header.value, length)) return Outcome::Failed;
+          break;
+        case HeaderKind::ContentRange: {
+          // A part that does not start where the file ends would corrupt it.
+          int64_t start = 0;
+          if (status == 206 && ParseContentRangeStart(header.value, start) &&
+              start != resumeOffset_)
+            return Outcome::Failed;
+          break;
+        }
+        case HeaderKind::Other:
+          break;
+      }
+    }
+    // Only a whole resource, or the part that continues an existing file, is stored.
+    if (status != 200 && !(status == 206 && exists)) {
+      if (status >= 0) speech::WriteLineSpeak("Erro http" + base::Decimal(status) + ".");
+      return Outcome::Failed;
+    }
+
+    openEnded_ = false;
+    if (length == 0) {
+      if (base::UpperLatin1(std::string_view(contentType).substr(0, 5)) != "AUDIO") {
+        file_.Close();
+        return Outcome::Page;
+      }
+      length = kOpenEndedLength;
+      openEnded_ = true;
+    }
+    length_ = length;
+    return Body(reader) ? Outcome::Stored : Outcome::Failed;
+  }
+
+  bool Body(LineReader* reader) {
+    IdleCheck idle = [this] { return OnIdle(); };
+    std::unique_ptr<char[]> block(new char[kDownloadBlock]);
+    int64_t remaining = length_;
+    inBody_ = true;
+    while (true) {
+      size_t wanted = static_cast<size_t>(std::min<int64_t>(remaining, kDownloadBlock));
+      size_t taken = LineReaderTake(reader, block.get(), wanted, &idle);
+      // Bytes of a block cut short are kept too, so a resumed download loses nothing.
+      if (taken > 0 && file_.Write(std::string_view(block.get(), taken)) != host::fs::kIoOk) {
+        speech::WriteLineSpeak("Erro na escrita de arquivo " + fileName_);
+        file_.Close();
+        return false;
+      }
+      if (!openEnded_) remaining -= static_cast<int64_t>(taken);
+      if (taken == 0 || taken < wanted || stopped_) break;
+      if (click_) speech::Click();
+      if (screen::KeyAvailable() && !HandleKey(screen::KeyRead())) break;
+    }
+    inBody_ = false;
+    int32_t closed = file_.Close();
+    if (closed != host::fs::kIoOk) {
+      speech::WriteLineSpeak("Erro na escrita de arquivo " + fileName_);
+      return false;
+    }
+    return openEnded_ || remaining == 0;
+  }
+
+  // While a wait goes on: false when the user chose to stop.
+  bool OnIdle() {
+    if (stopped_) return false;
+    if (!screen::KeyAvailable()) return true;
+    return HandleKey(screen::KeyRead());
+  }
+
+  // One key of the download's own: false when the user chose to stop.
+  bool HandleKey(uint8_t key) {
+    if (key == kEnter && inBody_) {
+      SpeakProgress();
+    } else if (key == kSpace) {
+      click_ = !click_;
+    } else if (key == kEscape && AskToStop()) {
+      stopped_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  void SpeakProgress() {
+    int64_t size = 0;
+    file_.Size(size);
+    for (const std::string& text : ProgressTexts(size, length_, resumeOffset_, openEnded_,
+                                                 fileName_, host::system::DecimalSeparator()))
+      speech::Speak(text);
+  }
+
+  std::string fileName_;
+  std::string hostPath_;
+  std::string userAgent_;
+  std::string cookie_;
+  bool click_;
+  File file_;
+  int64_t resumeOffset_ = 0;
+  int64_t length_ = 0;
+  bool openEnded_ = false;
+  bool inBody_ = false;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+bool SplitAddress(std::string_view address, Address& parts) {
+  parts = Address{};
+  parts.tls = base::StartsWithUpper(address, "HTTPS");
+  size_t scheme = address.find("://");
+  if (scheme == std::string_view::npos) return false;
+  std::string rest(address.substr(scheme + 3, 999));
+  size_t colon = rest.find(':');
+  if (colon != std::string::npos) {
+    size_t slash = rest.find('/', colon + 1);
+    parts.portText =
+        rest.substr(colon + 1, slash == std::string::npos ? std::string::npos : slash - colon - 1);
+    std::string marker = ":" + parts.portText;
+    for (size_t at = rest.find(marker); at != std::string::npos; at = rest.find(marker, at))
+      rest.erase(at, marker.size());
+  }
+  size_t slash = rest.find('/');
+  if (slash != std::string::npos) {
+    parts.host = rest.substr(0, slash);
+    parts.path = rest.substr(slash);
+  } else {
+    parts.host = rest;
+    parts.path = "/";
+  }
+  if (parts.portText.empty()) parts.portText = parts.tls ? "443" : "80";
+  if (HasControlByte(parts.host) || HasControlByte(parts.path)) return false;
+  return ParsePort(parts.portText, parts.port);
+}
+
+std::string ResolveLocation(const Address& current, std::string_view location) {
+  std::string_view value = base::TrimView(location);
+  size_t scheme = value.find("://");
+  if (scheme != std::string_view::npos && scheme > 0 &&
+      std::all_of(value.begin(), value.begin() + static_cast<ptrdiff_t>(scheme), [](char c) {
+        auto b = static_cast<unsigned char>(c);
+        return base::IsAsciiLetter(b) || base::IsDigit(b) || c == '+' || c == '-' || c == '.';
+      }))
+    return std::string(value);
+  std::string schemeText = current.tls ? "https" : "http";
+  if (value.substr(0, 2) == "//") return schemeText + ":" + std::string(value);
+  std::string origin = schemeText + "://" + current.host + ":" + current.portText;
+  if (!value.empty() && value[0] == '/') return origin + std::string(value);
+  // A relative reference continues the folder of the current path.
+  std::string_view path = current.path;
+  path = path.substr(0, path.find_first_of("?#"));
+  path = path.substr(0, path.rfind('/') + 1);
+  return origin + std::string(path) + std::string(value);
+}
+
+int ParseStatusCode(std::string_view line) {
+  size_t space = line.find(' ');
+  if (space == std::string_view::npos || line.size() < space + 4) return -1;
+  int code = 0;
+  for (size_t i = space + 1; i < space + 4; ++i) {
+    auto b = static_cast<unsigned char>(line[i]);
+    if (!base::IsDigit(b)) return -1;
+    code = code * 10 + (b - '0');
+  }
+  return code;
+}
+
+Header ClassifyHeader(std::string_view line) {
+  Header header;
+  if (HeaderValue(line, "LOCATION", header.value))
+    header.kind = HeaderKind::Location;
+  else if (HeaderValue(line, "CONTENT-TYPE", header.value))
+    header.kind = HeaderKind::ContentType;
+  else if (HeaderValue(line, "CONTENT-LENGTH", header.value))
+    header.kind = HeaderKind::ContentLength;
+  else if (HeaderValue(line, "CONTENT-RANGE", header.value))
+    header.kind = HeaderKind::ContentRange;
+  else
+    header.value.clear();
+  return header;
+}
+
+bool ParseContentLength(std::string_view value, int64_t& length) {
+  value = base::TrimView(value);
+  if (value.empty()) return false;
+  int64_t result = 0;
+  for (char c : value) {
+    auto b = static_cast<unsigned char>(c);
+    if (!base::IsDigit(b)) return false;
+    if (result > (std::numeric_limits<int64_t>::max() - (b - '0')) / 10) return false;
+    result = result * 10 + (b - '0');
+  }
+  length = result;
+  return true;
+}
+
+bool ParseContentRangeStart(std::string_view value, int64_t& start) {
+  value = base::TrimView(value);
+  if (!base::StartsWithUpper(value, "BYTES")) return false;
+  value = base::TrimView(value.substr(5));
+  size_t dash = value.find('-');
+  if (dash == std::string_view::npos) return false;
+  return ParseContentLength(value.substr(0, dash), start);
+}
+
+std::string FormatGeneral3(double value, char separator) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3g", value);
+  std::string formatted(text);
+  size_t exponent = formatted.find('e');
+  if (exponent != std::string::npos) {
+    int power = std::atoi(formatted.c_str() + exponent + 1);
+    formatted = formatted.substr(0, exponent) + "E" + std::to_string(power);
+  }
+  std::replace(formatted.begin(), formatted.end(), '.', separator);
+  return formatted;
+}
+
+std::vector<std::string> ProgressTexts(int64_t fileSize, int64_t length, int64_t resumeOffset,
+                                       bool openEnded, std::string_view fileName, char separator) {
+  constexpr int64_t kGiga = 1073741824, kMega = 1048576, kKilo = 1024;
+  std::vector<std::string> texts;
+  if (openEnded) {
+    texts.push_back(base::Decimal(fileSize) + " bytes escritos em disco.");
+  } else {
+    texts.emplace_back("Recebidos: ");
+    int64_t total = length + resumeOffset;
+    double share = total > 0 ? static_cast<double>(fileSize) / static_cast<double>(total) : 0.0;
+    std::string percent = FormatGeneral3(share * 100, separator);
+    percent = percent.substr(0, percent.find('E'));
+    std::string of = total >= kGiga   ? base::Decimal(total / kGiga) + "GB."
+                     : total >= kMega ? base::Decimal(total / kMega) + "MB."
+                     : total >= kKilo ? base::Decimal(total / kKilo) + "KB."
+                                      : base::Decimal(total) + "Bytes.";
+    texts.push_back(percent + "% de " + of);
+  }
+  auto size = static_cast<double>(fileSize);
+  if (fileSize >= kGiga)
+    texts.push_back(FormatGeneral3(size / kGiga, separator) + " GigaBytes gravados.");
+  else if (fileSize >= kMega)
+    texts.push_back(FormatGeneral3(size / kMega, separator) + " MegaBytes gravados.");
+  else if (fileSize >= kKilo)
+    texts.push_back(FormatGeneral3(size / kKilo, separator) + " KBytes gravados.");
+  else
+    texts.push_back(FormatGeneral3(size, separator) + " Bytes gravados.");
+  texts.push_back("Arquivo: " + std::string(fileName));
+  texts.emplace_back();  // flushes the speech
+  return texts;
+}
+
+bool HttpDownload(std::string_view address, std::string_view fileName, bool click,
+                  std::string_view userAgent, std::string_view cookie) {
+  if (address.empty() || fileName.empty()) return false;
+  Download download(fileName, click, userAgent, cookie);
+  return download.Run(address);
+}
+
+void HttpFetchPage(std::string_view address, std::string_view fileName, std::string_view userAgent,
+                   std::string_view cookie) {
+  std::string name = fileName.empty() ? std::string("index.html") : std::string(fileName);
+  std::string_view target = address.empty() ? std::string_view("/") : address;
+  File file;
+  if (file.Open(host::fs::ToHostPath(name), File::Mode::Replace) != host::fs::kIoOk) {
+    speech::WriteLineSpeak("Erro na abertura do arquivo " + name);
+    return;
+  }
+  Address parts;
+  if (!SplitAddress(target, parts)) return;
+  NetSession net;
+  if (!net.started()) return;
+  int32_t socket = Connect(parts);
+  if (socket < 0) {
+    speech::WriteLineSpeak("N\xE3o consegui conectar com " + parts.host + ":" + parts.portText);
+    return;
+  }
+  Connection connection(socket);
+  std::vector<std::string> lines = {"GET " + parts.path + " HTTP/1.1",
+                                    "Host: " + parts.host,
+                                    "User-Agent: " + std::string(userAgent),
+                                    "Connection: close",
+                                    "Accept-Language: pt-br",
+                                    "UA-CPU: x86"};
+  if (!cookie.empty()) lines.push_back("Cookie: " + std::string(cookie));
+  lines.emplace_back();
+  SendLines(socket, lines);
+
+  bool stopped = false;
+  IdleCheck idle = [&stopped] {
+    if (stopped) return false;
+    if (!screen::KeyAvailable()) return true;
+    if (screen::KeyRead() == kEscape && AskToStop()) stopped = true;
+    return !stopped;
+  };
+  std::string line;
+  // The status and header lines are skipped unread.
+  while (LineReaderReadLine(connection.reader(), line, 0, &idle) && !line.empty()) {
+  }
+  if (stopped) return;
+  while (LineReaderReadLine(connection.reader(), line, 0, &idle)) {
+    if (file.Write(line + "\r\n") != host::fs::kIoOk) {
+      speech::WriteLineSpeak("Erro na escrita de arquivo " + name);
+      return;
+    }
+  }
+  file.Write(line + "\r\n");
+}
+
+std::string UrlEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(text.size() * 3);
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    if (base::IsAsciiLetter(b) || base::IsDigit(b) || c == '-' || c == '.' || c == '_' ||
+        c == '~') {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHex[b >> 4];
+      encoded += kHex[b & 15];
+    }
+  }
+  return encoded;
+}
+
+}  // namespace net

@@ -1,0 +1,72 @@
+// The HTTP/1.1 client: downloads into a file (range resume, redirects, open-ended audio
+// streams, progress and cancelling from the keyboard) and page fetches as text lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace net {
+
+constexpr size_t kDownloadBlock = 51200;
+constexpr int kMaxRedirects = 20;
+// The header section of one answer may not be larger than this.
+constexpr size_t kMaxHeaderBytes = size_t{1} << 20;
+// The length given to an audio answer that announces none.
+constexpr int64_t kOpenEndedLength = 999999999;
+
+// The parts of an address.
+struct Address {
+  bool tls = false;
+  std::string host;
+  std::string portText;  // as written, or "80" / "443"
+  uint16_t port = 0;
+  std::string path;  // begins with "/"
+};
+
+// Splits an address. False when it has no "://", its port is not a number from 1 to
+// 65535, or its host or path holds a control byte (which would split the request).
+bool SplitAddress(std::string_view address, Address& parts);
+
+// A Location value as a full address: one with a scheme is kept; one without is taken
+// relative to the address it came from.
+std::string ResolveLocation(const Address& current, std::string_view location);
+
+// The number formed by the three characters after the status line's first space; -1
+// when they are not three digits.
+int ParseStatusCode(std::string_view line);
+
+enum class HeaderKind : uint8_t { Other, Location, ContentType, ContentLength, ContentRange };
+struct Header {
+  HeaderKind kind = HeaderKind::Other;
+  std::string value;  // trimmed
+};
+Header ClassifyHeader(std::string_view line);
+
+// A Content-Length value: decimal digits only, within 64 bits.
+bool ParseContentLength(std::string_view value, int64_t& length);
+// The first byte position of a Content-Range value ("bytes 1000-1999/2000").
+bool ParseContentRangeStart(std::string_view value, int64_t& start);
+
+// The general floating format with 3 significant digits, an exponent written as "E"
+// and its decimal number ("1E3", "1.5E-5"), and the given decimal separator.
+std::string FormatGeneral3(double value, char separator);
+
+// The texts spoken, in order, for the progress report of a download.
+std::vector<std::string> ProgressTexts(int64_t fileSize, int64_t length, int64_t resumeOffset,
+                                       bool openEnded, std::string_view fileName, char separator);
+
+// Downloads address into the file; true when stored completely, when an open-ended audio
+// stream ended, or when the answer was handed to HttpFetchPage.
+bool HttpDownload(std::string_view address, std::string_view fileName, bool click,
+                  std::string_view userAgent, std::string_view cookie);
+
+// Stores a page's body in the file as text lines.
+void HttpFetchPage(std::string_view address, std::string_view fileName, std::string_view userAgent,
+                   std::string_view cookie);
+
+// Every byte but ASCII letters, digits and "-._~" becomes "%" and two upper-case hex digits.
+std::string UrlEncode(std::string_view text);
+
+}  // namespace net
