@@ -1,15 +1,52 @@
 // The file side of the channel table: writing, reading lines, closing.
+#include <utility>
+
 #include "host/fs/files.h"
 #include "interpreter/channel.h"
 #include "interpreter/state.h"
 
 namespace interpreter {
+namespace {
+
+// How long LE waits for a line from a connection, in seconds of silence.
+constexpr int32_t kNetworkLineLimit = 30;
+
+}  // namespace
+
+ChannelConnection::ChannelConnection(ChannelConnection&& other) noexcept
+    : socket_(std::exchange(other.socket_, -1)), reader_(std::move(other.reader_)) {}
+
+ChannelConnection& ChannelConnection::operator=(ChannelConnection&& other) noexcept {
+  if (this != &other) {
+    Close();
+    socket_ = std::exchange(other.socket_, -1);
+    reader_ = std::move(other.reader_);
+  }
+  return *this;
+}
+
+void ChannelConnection::Attach(int32_t socket) {
+  Close();
+  socket_ = socket;
+  if (socket >= 0) reader_ = net::LineReaderNew(socket);
+}
+
+void ChannelConnection::Close() {
+  net::LineReaderFree(reader_);
+  net::TcpClose(std::exchange(socket_, -1));
+}
 
 bool ChannelWriteText(int channel, std::string_view text, bool lineEnd) {
   InterpreterState& state = State();
   if (channel < 0 || channel >= kChannels) return false;
   Channel& record = state.channels[static_cast<size_t>(channel)];
-  if (record.kind != ChannelKind::File) return false;  // connections arrive with the network
+  if (record.kind == ChannelKind::Network) {
+    int32_t socket = record.connection.socket();
+    bool sent = lineEnd ? net::TcpSendLine(socket, text) : net::TcpSendText(socket, text);
+    state.ioStatus = sent ? 1 : 0;
+    return true;
+  }
+  if (record.kind != ChannelKind::File) return false;
   std::string line(text);
   if (lineEnd) line += "\r\n";
   state.ioStatus = record.file.Write(line);
@@ -19,6 +56,13 @@ bool ChannelWriteText(int channel, std::string_view text, bool lineEnd) {
 void ChannelReadLine(int channel, std::string& line) {
   InterpreterState& state = State();
   line.clear();
+  if (channel >= 0 && channel < kChannels &&
+      state.channels[static_cast<size_t>(channel)].kind == ChannelKind::Network) {
+    bool read = net::LineReaderReadLine(
+        state.channels[static_cast<size_t>(channel)].connection.reader(), line, kNetworkLineLimit);
+    state.ioStatus = read ? 0 : 1;
+    return;
+  }
   const bool readable =
       channel >= 0 && channel < kChannels &&
       state.channels[static_cast<size_t>(channel)].kind == ChannelKind::File &&
@@ -34,6 +78,7 @@ void ChannelReadLine(int channel, std::string& line) {
 int32_t ChannelClose(int channel) {
   Channel& record = State().channels[static_cast<size_t>(channel)];
   int32_t code = record.file.Close();
+  record.connection.Close();
   record.kind = ChannelKind::Closed;
   record.name.clear();
   return code;

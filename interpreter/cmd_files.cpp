@@ -64,6 +64,8 @@ bool CmdFecha(std::string_view argument) {
   std::string_view rest = argument;
   int channel = 0;
   if (!ReadChannel(rest, channel)) return FailWith("Erro no fechamento do arquivo", "");
+  if (state.channels[static_cast<size_t>(channel)].kind == ChannelKind::Network)
+    state.tlsRequested = false;
   int32_t code = ChannelClose(channel);
   state.ioStatus = code;
   if (code != kIoOk) return FailWith("Erro no fechamento do arquivo", "");

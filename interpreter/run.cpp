@@ -118,6 +118,7 @@ void ScriptReset() {
   state.nameCache = {};
   state.index.built = false;  // verdicts kept by the index assume the names stay entered
   ChannelsReset();
+  state.tlsRequested = false;
   for (std::string& variable : state.variables) variable.clear();
   for (auto& list : state.lists) list.reset();
   screen::PauseMs(1);

@@ -110,6 +110,11 @@ struct InterpreterState {
   DirectorySearch search;
   std::array<std::unique_ptr<ScriptList>, kMaxLists> lists;
   bool midiOpen = false;
+  // The network commands: CONECTA SSL sets the switch and FECHA of a connection clears
+  // it; ATIVASSL connects to the host and port of the last CONECTA that read them.
+  bool tlsRequested = false;
+  std::string lastHost;
+  uint16_t lastPort = 0;
   std::vector<std::string> params;
   uint32_t randomSeed = 0;
   ProgramIndex index;

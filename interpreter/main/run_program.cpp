@@ -3,6 +3,7 @@
 
 #include "host/system/paths.h"
 #include "interpreter/interpreter.h"
+#include "net/net.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
 
@@ -17,6 +18,7 @@ int RunProgram(std::string_view programName, const std::vector<std::string>& lin
   int32_t number = 0;
   for (const std::string& line : lines) ScriptAddLine(line, ++number);
   ScriptRun();
+  net::TlsLibraryUnload();
   speech::SpeechShutdown();
   screen::ScreenProgramEnd();
   return 0;
