@@ -268,6 +268,10 @@ class Download {
       if (!openEnded_) remaining -= static_cast<int64_t>(taken);
       if (taken == 0 || taken < wanted || stopped_) break;
       if (click_) speech::Click();
+      if (reportPending_) {
+        reportPending_ = false;
+        SpeakProgress();
+      }
       if (screen::KeyAvailable() && !HandleKey(screen::KeyRead())) break;
     }
     inBody_ = false;
@@ -288,8 +292,12 @@ class Download {
 
   // One key of the download's own: false when the user chose to stop.
   bool HandleKey(uint8_t key) {
-    if (key == kEnter && inBody_) {
-      SpeakProgress();
+    if (key == kEnter) {
+      // Before the body there is nothing to report yet: the report follows the first block.
+      if (inBody_)
+        SpeakProgress();
+      else
+        reportPending_ = true;
     } else if (key == kSpace) {
       click_ = !click_;
     } else if (key == kEscape && AskToStop()) {
@@ -317,6 +325,7 @@ class Download {
   int64_t length_ = 0;
   bool openEnded_ = false;
   bool inBody_ = false;
+  bool reportPending_ = false;
   bool stopped_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "host/trace/trace.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/state.h"
+#include "net/net.h"
 #include "screen/config.h"
 #include "screen/screen.h"
 #include "speech/sound.h"
@@ -37,6 +38,7 @@ void ResetAll() {
   speech::WavReset();
   host::audio::ClearCaptured();
   interpreter::InterpreterResetForTests();
+  net::NetReset();
 }
 
 TempFolder::TempFolder() {

@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""A small HTTP/1.1 server on 127.0.0.1 for the network tests, with faults on request.
+
+Prints its port on the first line of standard output, then serves until standard input
+closes (the test ended) or --lifetime seconds pass. With --cert and --key it speaks TLS.
+
+Routes (query options in brackets):
+  /data/NAME      the file NAME of --root, honouring Range
+                  [type=T] Content-Type (default application/octet-stream)
+                  [nolength=1] no Content-Length; the body ends when the connection closes
+                  [chunked=1] chunked transfer coding, no Content-Length
+                  [drop=N] the connection is cut after N bytes of the body
+                  [trickle=MS] the body goes out in pieces of 7 bytes, MS apart
+                  [norange=1] Range is ignored (200 and the whole file)
+                  [badrange=1] a 206 answer whose part starts one byte too early
+  /redirect       [n=K] [to=PATH] K redirects before PATH; [rel=1] PATH without scheme
+  /loop           redirects to itself for ever
+  /status/CODE    an answer with that status and a short body
+  /badstatus      a status line without a number
+  /bigheader      [size=N] a header line of N bytes before a short body
+  /hugelength     a Content-Length of 10^30
+  /badlength      a Content-Length that is not a number
+  /silent         reads the request and never answers
+  /zeros          a text page (no length) whose lines hold zero bytes
+  /record         the request's lines, as a text page of known length
+"""
+import argparse
+import os
+import socket
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+
+def read_request(conn):
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = conn.recv(4096)
+        if not chunk:
+            return None, {}
+        data += chunk
+        if len(data) > 1 << 20:
+            return None, {}
+    head = data.split(b"\r\n\r\n", 1)[0].decode("latin-1")
+    lines = head.split("\r\n")
+    headers = {}
+    for line in lines[1:]:
+        if ":" in line:
+            name, value = line.split(":", 1)
+            headers[name.strip().lower()] = value.strip()
+    return lines, headers
+
+
+def send_answer(conn, status, headers, body=b""):
+    head = "HTTP/1.1 %s\r\n" % status
+    for name, value in headers:
+        head += "%s: %s\r\n" % (name, value)
+    head += "\r\n"
+    conn.sendall(head.encode("latin-1") + body)
+
+
+def serve_file(conn, root, name, query, headers):
+    path = os.path.join(root, os.path.basename(name))
+    try:
+        with open(path, "rb") as f:
+            content = f.read()
+    except OSError:
+        send_answer(conn, "404 Not Found", [("Content-Length", "0")])
+        return
+    start = 0
+    status = "200 OK"
+    answer = [("Content-Type", query.get("type", "application/octet-stream"))]
+    wanted = headers.get("range", "")
+    if wanted.startswith("bytes=") and "norange" not in query:
+        start = int(wanted[6:].split("-")[0] or 0)
+        if start >= len(content) and len(content) > 0:
+            send_answer(conn, "416 Range Not Satisfiable", [("Content-Length", "0")])
+            return
+        status = "206 Partial Content"
+        shown = start - 1 if "badrange" in query and start > 0 else start
+        answer.append(("Content-Range", "bytes %d-%d/%d" % (shown, len(content) - 1, len(content))))
+    body = content[start:]
+    chunked = "chunked" in query
+    if chunked:
+        answer.append(("Transfer-Encoding", "chunked"))
+    elif "nolength" not in query:
+        answer.append(("Content-Length", str(len(body))))
+    answer.append(("Connection", "close"))
+    send_answer(conn, status, answer)
+    if chunked:
+        pieces = [body[i:i + 1000] for i in range(0, len(body), 1000)]
+        body = b"".join(b"%x\r\n" % len(p) + p + b"\r\n" for p in pieces) + b"0\r\n\r\n"
+    if "drop" in query:
+        body = body[: int(query["drop"])]
+    if "trickle" in query:
+        pause = int(query["trickle"]) / 1000.0
+        for i in range(0, len(body), 7):
+            conn.sendall(body[i:i + 7])
+            time.sleep(pause)
+    elif not chunked and "drop" not in query and start == 0:
+        with open(path, "rb") as f:
+            conn.sendfile(f)
+    else:
+        conn.sendall(body)
+
+
+def handle(conn, root, lifetime_end):
+    try:
+        lines, headers = read_request(conn)
+        if not lines:
+            return
+        target = lines[0].split(" ")[1] if len(lines[0].split(" ")) > 1 else "/"
+        parsed = urllib.parse.urlsplit(target)
+        query = dict(urllib.parse.parse_qsl(parsed.query))
+        path = parsed.path
+        if path.startswith("/data/"):
+            serve_file(conn, root, path[6:], query, headers)
+        elif path == "/redirect":
+            n = int(query.get("n", "1"))
+            to = query.get("to", "/data/hello.txt")
+            if n > 0:
+                rest = dict(query)
+                rest["n"] = str(n - 1)
+                location = "/redirect?" + urllib.parse.urlencode(rest)
+            else:
+                location = to
+            if "rel" not in query:
+                host = headers.get("host", "127.0.0.1")
+                scheme = "https" if isinstance(conn, ssl.SSLSocket) else "http"
+                location = "%s://%s:%d%s" % (scheme, host, conn.getsockname()[1], location)
+            send_answer(conn, "302 Found", [("Location", location), ("Content-Length", "0"),
+                                            ("Connection", "close")])
+        elif path == "/loop":
+            send_answer(conn, "302 Found", [("Location", "/loop"), ("Content-Length", "0")])
+        elif path.startswith("/status/"):
+            body = b"status page\r\n"
+            send_answer(conn, path[8:] + " Whatever", [("Content-Length", str(len(body)))], body)
+        elif path == "/badstatus":
+            send_answer(conn, "OK", [("Content-Length", "2")], b"ok")
+        elif path == "/bigheader":
+            size = int(query.get("size", "100000"))
+            body = b"big header page"
+            send_answer(conn, "200 OK", [("X-Big", "a" * size), ("Content-Length", str(len(body)))],
+                        body)
+        elif path == "/hugelength":
+            send_answer(conn, "200 OK", [("Content-Length", "1" + "0" * 30)], b"abc")
+        elif path == "/badlength":
+            send_answer(conn, "200 OK", [("Content-Length", "12abc")], b"abc")
+        elif path == "/silent":
+            conn.settimeout(1)
+            while time.time() < lifetime_end:
+                try:
+                    if not conn.recv(1):
+                        break
+                except socket.timeout:
+                    pass
+        elif path == "/zeros":
+            send_answer(conn, "200 OK", [("Content-Type", "text/plain")],
+                        b"um\x00dois\r\n\x00\r\ntres\n")
+        elif path == "/record":
+            body = ("\r\n".join(lines) + "\r\n").encode("latin-1")
+            send_answer(conn, "200 OK", [("Content-Type", "application/octet-stream"),
+                                         ("Content-Length", str(len(body)))], body)
+        else:
+            send_answer(conn, "404 Not Found", [("Content-Length", "0")])
+    except (OSError, ValueError, ssl.SSLError):
+        pass
+    finally:
+        try:
+            conn.close()
+        except OSError:
+            pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", default=".")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--lifetime", type=float, default=300)
+    args = parser.parse_args()
+
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(64)
+    context = None
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+    print(listener.getsockname()[1], flush=True)
+
+    lifetime_end = time.time() + args.lifetime
+
+    def watch_stdin():
+        sys.stdin.read()
+        os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    threading.Timer(args.lifetime, lambda: os._exit(0)).start()
+
+    while True:
+        conn, _ = listener.accept()
+        if context is not None:
+            def secure(raw=conn):
+                try:
+                    raw.settimeout(10)
+                    tls = context.wrap_socket(raw, server_side=True)
+                    tls.settimeout(None)
+                except (OSError, ssl.SSLError):
+                    raw.close()
+                    return
+                handle(tls, args.root, lifetime_end)
+            threading.Thread(target=secure, daemon=True).start()
+        else:
+            threading.Thread(target=handle, args=(conn, args.root, lifetime_end), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()
