@@ -22,7 +22,7 @@ Routes (query options in brackets):
   /badlength      a Content-Length that is not a number
   /silent         reads the request and never answers
   /zeros          a text page (no length) whose lines hold zero bytes
-  /record         the request's lines, as a text page of known length
+  /record         the request's lines (and "SNI: name" over TLS), with a known length
 """
 import argparse
 import os
@@ -160,6 +160,8 @@ def handle(conn, root, lifetime_end):
             send_answer(conn, "200 OK", [("Content-Type", "text/plain")],
                         b"um\x00dois\r\n\x00\r\ntres\n")
         elif path == "/record":
+            if getattr(conn, "sni_name", None):
+                lines.append("SNI: " + conn.sni_name)
             body = ("\r\n".join(lines) + "\r\n").encode("latin-1")
             send_answer(conn, "200 OK", [("Content-Type", "application/octet-stream"),
                                          ("Content-Length", str(len(body)))], body)
@@ -190,6 +192,11 @@ def main():
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
+
+        def remember_name(tls_socket, name, _context):
+            tls_socket.sni_name = name
+
+        context.sni_callback = remember_name
     print(listener.getsockname()[1], flush=True)
 
     lifetime_end = time.time() + args.lifetime
