@@ -41,6 +41,8 @@ def read_request(conn):
         if not chunk:
             return None, {}
         data += chunk
+        if data.startswith(b"\x16"):
+            return None, {}  # a TLS handshake on the plain server: hang up at once
         if len(data) > 1 << 20:
             return None, {}
     head = data.split(b"\r\n\r\n", 1)[0].decode("latin-1")

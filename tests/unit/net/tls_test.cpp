@@ -1,11 +1,12 @@
 // TLS against a loopback server whose certificates come from a test authority.
+#include "host/tls/tls.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "host/tls/tls.h"
 #include "net/http.h"
 #include "net/net.h"
 #include "support/fixture.h"
@@ -33,8 +34,8 @@ class TlsTest : public testing::Test {
 
   std::string Cert(const char* name) const { return (certs_.path() / name).string(); }
   std::unique_ptr<HttpTestServer> Serve(const std::string& name) {
-    auto server = std::make_unique<HttpTestServer>(root_.path().string(), Cert((name + ".pem").c_str()),
-                                                   Cert((name + ".key").c_str()));
+    auto server = std::make_unique<HttpTestServer>(
+        root_.path().string(), Cert((name + ".pem").c_str()), Cert((name + ".key").c_str()));
     EXPECT_TRUE(server->started());
     return server;
   }
