@@ -66,46 +66,48 @@ def send_answer(conn, status, headers, body=b""):
 def serve_file(conn, root, name, query, headers):
     path = os.path.join(root, os.path.basename(name))
     try:
-        with open(path, "rb") as f:
-            content = f.read()
+        size = os.path.getsize(path)
+        source = open(path, "rb")
     except OSError:
         send_answer(conn, "404 Not Found", [("Content-Length", "0")])
         return
-    start = 0
-    status = "200 OK"
-    answer = [("Content-Type", query.get("type", "application/octet-stream"))]
-    wanted = headers.get("range", "")
-    if wanted.startswith("bytes=") and "norange" not in query:
-        start = int(wanted[6:].split("-")[0] or 0)
-        if start >= len(content) and len(content) > 0:
-            send_answer(conn, "416 Range Not Satisfiable", [("Content-Length", "0")])
-            return
-        status = "206 Partial Content"
-        shown = start - 1 if "badrange" in query and start > 0 else start
-        answer.append(("Content-Range", "bytes %d-%d/%d" % (shown, len(content) - 1, len(content))))
-    body = content[start:]
-    chunked = "chunked" in query
-    if chunked:
-        answer.append(("Transfer-Encoding", "chunked"))
-    elif "nolength" not in query:
-        answer.append(("Content-Length", str(len(body))))
-    answer.append(("Connection", "close"))
-    send_answer(conn, status, answer)
-    if chunked:
-        pieces = [body[i:i + 1000] for i in range(0, len(body), 1000)]
-        body = b"".join(b"%x\r\n" % len(p) + p + b"\r\n" for p in pieces) + b"0\r\n\r\n"
-    if "drop" in query:
-        body = body[: int(query["drop"])]
-    if "trickle" in query:
-        pause = int(query["trickle"]) / 1000.0
-        for i in range(0, len(body), 7):
-            conn.sendall(body[i:i + 7])
-            time.sleep(pause)
-    elif not chunked and "drop" not in query and start == 0:
-        with open(path, "rb") as f:
-            conn.sendfile(f)
-    else:
-        conn.sendall(body)
+    with source:
+        start = 0
+        status = "200 OK"
+        answer = [("Content-Type", query.get("type", "application/octet-stream"))]
+        wanted = headers.get("range", "")
+        if wanted.startswith("bytes=") and "norange" not in query:
+            start = int(wanted[6:].split("-")[0] or 0)
+            if start >= size and size > 0:
+                send_answer(conn, "416 Range Not Satisfiable", [("Content-Length", "0")])
+                return
+            status = "206 Partial Content"
+            shown = start - 1 if "badrange" in query and start > 0 else start
+            answer.append(("Content-Range", "bytes %d-%d/%d" % (shown, size - 1, size)))
+        chunked = "chunked" in query
+        if chunked:
+            answer.append(("Transfer-Encoding", "chunked"))
+        elif "nolength" not in query:
+            answer.append(("Content-Length", str(size - start)))
+        answer.append(("Connection", "close"))
+        send_answer(conn, status, answer)
+        count = size - start
+        if "drop" in query:
+            count = min(count, int(query["drop"]))
+        if chunked or "trickle" in query:
+            source.seek(start)
+            body = source.read(count)
+            if chunked:
+                pieces = [body[i:i + 1000] for i in range(0, len(body), 1000)]
+                body = b"".join(b"%x\r\n" % len(p) + p + b"\r\n" for p in pieces) + b"0\r\n\r\n"
+            pause = int(query.get("trickle", "0")) / 1000.0
+            step = 7 if pause > 0 else len(body) or 1
+            for i in range(0, len(body), step):
+                conn.sendall(body[i:i + step])
+                if pause > 0:
+                    time.sleep(pause)
+        elif count > 0:
+            conn.sendfile(source, offset=start, count=count)
 
 
 def handle(conn, root, lifetime_end):
