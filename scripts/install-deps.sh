@@ -15,6 +15,9 @@ packages=(
   libespeak-ng-dev espeak-ng-data sox
   # voice data: Brazilian word list for the voice measurements
   wbrazilian
+  # network: TLS headers (the library is loaded at run time), trusted certificates, the
+  # openssl command for the tests' certificate authority, curl for the download benchmark
+  libssl-dev libssl3 openssl ca-certificates curl
 )
 
 sudo_cmd=()
