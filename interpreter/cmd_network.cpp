@@ -1,7 +1,6 @@
 // Network commands: INTERNET, CONECTA, ATIVASSL, SERVE, OBSERVA, HTTP, TRAZDAREDE and IP.
 // LE, ESCREVE and FECHA reach connections through the channel table.
 #include "base/bytes.h"
-#include "host/net/socket.h"
 #include "interpreter/channel.h"
 #include "interpreter/commands.h"
 #include "interpreter/readers.h"
@@ -192,7 +191,7 @@ bool CmdIp(std::string_view argument) {
   if (socket < 0) return false;
   std::string dotted;
   bool known =
-      local ? host::net::LocalAddress(socket, dotted) : host::net::PeerAddress(socket, dotted);
+      net::SocketAddress(socket, local ? net::SocketEnd::Local : net::SocketEnd::Remote, dotted);
   // An end the system cannot report (a peer already gone) reads as the unspecified address.
   Variable(code) = known ? dotted : "0.0.0.0";
   return true;

@@ -53,6 +53,10 @@ bool TcpSendLine(int32_t socket, std::string_view text);
 int32_t NetSend(int32_t socket, const void* bytes, size_t length);
 int32_t NetReceive(int32_t socket, void* buffer, size_t size);
 
+// The dotted IPv4 address of a connection's end; false when the system cannot report it.
+enum class SocketEnd : uint8_t { Local, Remote };
+bool SocketAddress(int32_t socket, SocketEnd end, std::string& dotted);
+
 // The wait TcpReadable uses, in microseconds.
 int32_t ReadableWait();
 

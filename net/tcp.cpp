@@ -157,6 +157,11 @@ bool TcpSendLine(int32_t socket, std::string_view text) {
   return TcpSendText(socket, line);
 }
 
+bool SocketAddress(int32_t socket, SocketEnd end, std::string& dotted) {
+  return end == SocketEnd::Local ? host::net::LocalAddress(socket, dotted)
+                                 : host::net::PeerAddress(socket, dotted);
+}
+
 int32_t ReadableWait() {
   return State().readableWait;
 }
