@@ -9,6 +9,7 @@
 #include "net/http.h"
 #include "net/net.h"
 #include "screen/screen.h"
+#include "support/file_size_limit.h"
 #include "support/fixture.h"
 #include "support/net_server.h"
 
@@ -95,6 +96,17 @@ TEST_F(DownloadTest, ResumesAfterDroppedConnectionsWithNothingLostOrRepeated) {
 TEST_F(DownloadTest, OneByteMissingIsAFailure) {
   EXPECT_FALSE(Download("/data/big.bin?drop=" + std::to_string(big_.size() - 1), Target()));
   EXPECT_EQ(std::filesystem::file_size(Target()), big_.size() - 1);
+}
+
+TEST_F(DownloadTest, AFullDiskFailsTheDownloadAndSaysSo) {
+  bool stored = true;
+  {
+    testing_support::FileSizeLimit limit(100000);
+    stored = Download("/data/big.bin", Target("full.bin"));
+  }
+  EXPECT_FALSE(stored);
+  EXPECT_TRUE(Said("Erro na escrita de arquivo " + Target("full.bin")));
+  EXPECT_EQ(net::NetStartCount(), 0);
 }
 
 TEST_F(DownloadTest, TheRequestLines) {
