@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The folder's name outlives every static destructor, so the exit handler may read it.
   static const std::string* folder = [] {
     auto* made = new std::string(MakeDatabase());
-    diphone::DiphoneOpenFolders(*made + "/letras", *made + "/difones");
+    diphone::DiphoneOpen(*made + "/letras", *made + "/difones");
     std::atexit([] {
       std::error_code error;
       std::filesystem::remove_all(*folder, error);
