@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/diphone_files.h"
 #include "engines/diphone/diphone.h"
 #include "speech/speech.h"
+#include "tests/support/diphone_files.h"
 
 namespace {
 

@@ -28,7 +28,9 @@ struct UnitEntry {
 using testing_support::IndexRecord;
 using testing_support::LittleEndian;
 
-std::string Le(uint32_t value, int bytes) { return LittleEndian(value, bytes); }
+std::string Le(uint32_t value, int bytes) {
+  return LittleEndian(value, bytes);
+}
 
 std::string Record(const std::string& name, uint32_t length, uint32_t offset, int nameLength = -1) {
   return IndexRecord(name, length, offset, nameLength);
@@ -230,7 +232,8 @@ class ImageTest : public SpeakTest {
     std::vector<size_t> sizes;
     for (const std::vector<uint8_t>& image : collector.images) {
       size_t samples = image.size() - base::kWavHeaderSize;
-      std::vector<uint8_t> header = base::WavMakeHeader(static_cast<uint32_t>(samples), 11025, 1, 8);
+      std::vector<uint8_t> header =
+          base::WavMakeHeader(static_cast<uint32_t>(samples), 11025, 1, 8);
       EXPECT_TRUE(std::equal(header.begin(), header.end(), image.begin())) << phonetic;
       sizes.push_back(samples);
     }
