@@ -70,7 +70,8 @@ bool LineReaderReadLine(LineReader* reader, std::string& line, int32_t limitSeco
                         const IdleCheck* idle = nullptr);
 // Takes up to size bytes in order, as LineReaderGetByte would one by one; the count
 // taken, fewer than size when the connection delivered nothing more. With idle, a wait
-// for bytes keeps the window alive and ends when idle returns false.
+// for bytes keeps the window alive and ends when idle returns false. Large takes receive
+// straight into out rather than through the buffer.
 size_t LineReaderTake(LineReader* reader, char* out, size_t size, const IdleCheck* idle);
 
 // The TLS layer: one session for the whole program.

@@ -225,7 +225,22 @@ size_t LineReaderTake(LineReader* reader, char* out, size_t size, const IdleChec
   if (reader == nullptr) return 0;
   size_t taken = 0;
   while (taken < size) {
-    if (reader->position >= reader->count && !Fill(*reader, idle)) break;
+    if (reader->position >= reader->count) {
+      size_t wanted = size - taken;
+      if (wanted >= reader->buffer.size()) {
+        // Nothing is buffered and the caller wants a buffer's worth or more: the bytes go
+        // straight to it, in one receive, as they would have come through the buffer.
+        int32_t received = idle != nullptr
+                               ? ReceiveWaiting(reader->socket, out + taken, wanted, *idle)
+                               : NetReceive(reader->socket, out + taken, wanted);
+        reader->position = 0;
+        reader->count = received > 0 ? 0 : received;
+        if (received <= 0) break;
+        taken += static_cast<size_t>(received);
+        continue;
+      }
+      if (!Fill(*reader, idle)) break;
+    }
     size_t available = static_cast<size_t>(reader->count - reader->position);
     size_t n = std::min(size - taken, available);
     std::memcpy(out + taken, reader->buffer.data() + reader->position, n);
