@@ -61,8 +61,8 @@ WindowId OwnWindow();
 // True when the foreground window is the program's own (or holds it).
 bool OwnWindowInFront();
 
-// A title pattern: the upper-cased text, with "*" in front asking the title to begin
-// with it and, after that, "*" at its end asking the title to end with it.
+// A title pattern: the upper-cased text; a "*" in front asks the title to begin with it,
+// and then a "*" at its end asks the title to end with it.
 struct TitlePattern {
   std::string text;
   bool atBegin = false;

@@ -43,10 +43,10 @@ TitlePattern ParseTitlePattern(std::string_view upperPattern) {
   if (!text.empty() && text.front() == '*') {
     text.remove_prefix(1);
     pattern.atBegin = true;
-    if (!text.empty() && text.back() == '*') {
-      text.remove_suffix(1);
-      pattern.atEnd = true;
-    }
+  }
+  if (!text.empty() && text.back() == '*') {
+    text.remove_suffix(1);
+    pattern.atEnd = true;
   }
   pattern.text = text;
   return pattern;

@@ -268,6 +268,8 @@ class X11Desktop final : public Desktop {
     return true;
   }
 
+  ~X11Desktop() override { UnbindSpareKeys(); }
+
   const char* Name() const override { return "x11"; }
 
   // Keyboard.
@@ -333,7 +335,19 @@ class X11Desktop final : public Desktop {
   void LeftButton(bool down) override {
     if (!hasXTest_) return;
     XTestFakeButtonEvent(display_.get(), 1, down ? True : False, CurrentTime);
-    XFlush(display_.get());
+    XSync(display_.get(), False);
+    // A window manager that takes clicks first holds the pointer until it lets the click
+    // through; events synthesised meanwhile would be handled where the pointer has
+    // moved to since. The button's state shows when the server has handled the click.
+    for (int i = 0; i < kButtonWaitSteps; ++i) {
+      Window rootReturn, child;
+      int rootX, rootY, windowX, windowY;
+      unsigned mask = 0;
+      XQueryPointer(display_.get(), root_, &rootReturn, &child, &rootX, &rootY, &windowX,
+                    &windowY, &mask);
+      if (((mask & Button1Mask) != 0) == down) break;
+      usleep(kButtonWaitStepUs);
+    }
   }
 
   bool CursorPosition(int& x, int& y) override {
@@ -661,7 +675,7 @@ class X11Desktop final : public Desktop {
     keymapStale_ = false;
     choices_.clear();
     places_.clear();
-    spareKeycode_ = 0;
+    bool findSpares = spareKeycodes_.empty();
     keyboard_.reset();
     modifierMap_.reset(XGetModifierMapping(display_.get()));
     if (!hasXkb_) return;
@@ -699,7 +713,8 @@ class X11Desktop final : public Desktop {
             at->second = KeyChoice{code, mods, level};
         }
       }
-      if (!bound && spareKeycode_ == 0 && !IsInModifierMap(code)) spareKeycode_ = code;
+      if (findSpares && !bound && spareKeycodes_.size() < kSpareKeys && !IsInModifierMap(code))
+        spareKeycodes_.push_back(code);
     }
   }
 
@@ -773,25 +788,36 @@ class X11Desktop final : public Desktop {
     XSync(d, False);
   }
 
-  // A character no key gives: bound for the moment to a key code that has no symbols.
-  // The symbol goes on both levels, or X would take it as a lower and upper case pair
-  // and type the capital small; the waits let clients read the changed map first.
+  // A character no key gives: bound to one of the key codes at the top of the range that
+  // have no symbols. The symbol goes on both levels, or X would take it as a lower and
+  // upper case pair and type the capital small. A receiving program looks the symbol up
+  // when it handles the key, which may be well after the key was sent, so a binding stays
+  // until its key code is needed again (the spare keys are taken in turn) or until the
+  // connection closes; the waits let programs read the changed map before the key.
   bool TypeThroughSpareKey(KeySym keysym) {
-    if (spareKeycode_ == 0) return false;
+    if (spareKeycodes_.empty()) return false;
     Display* d = display_.get();
+    KeyCode keycode = spareKeycodes_[nextSpare_];
+    nextSpare_ = (nextSpare_ + 1) % spareKeycodes_.size();
     KeySym symbols[2] = {keysym, keysym};
-    XChangeKeyboardMapping(d, spareKeycode_, 2, symbols, 1);
-    XSync(d, False);
-    usleep(kSpareKeyWaitUs);
-    XTestFakeKeyEvent(d, spareKeycode_, True, CurrentTime);
-    XTestFakeKeyEvent(d, spareKeycode_, False, CurrentTime);
-    XSync(d, False);
-    usleep(kSpareKeyWaitUs);
-    KeySym none[2] = {NoSymbol, NoSymbol};
-    XChangeKeyboardMapping(d, spareKeycode_, 2, none, 1);
-    XSync(d, False);
+    XChangeKeyboardMapping(d, keycode, 2, symbols, 1);
+    boundSpares_.insert(keycode);
     keymapStale_ = true;
+    XSync(d, False);
+    usleep(kSpareKeyWaitUs);
+    XTestFakeKeyEvent(d, keycode, True, CurrentTime);
+    XTestFakeKeyEvent(d, keycode, False, CurrentTime);
+    XSync(d, False);
+    usleep(kSpareKeyWaitUs);
     return true;
+  }
+
+  void UnbindSpareKeys() {
+    if (!display_ || boundSpares_.empty()) return;
+    KeySym none[2] = {NoSymbol, NoSymbol};
+    for (KeyCode keycode : boundSpares_) XChangeKeyboardMapping(display_.get(), keycode, 2, none, 1);
+    boundSpares_.clear();
+    XSync(display_.get(), False);
   }
 
   KeyCode KeycodeOfVirtualKey(uint8_t virtualKey) {
@@ -841,6 +867,9 @@ class X11Desktop final : public Desktop {
   }
 
   static constexpr useconds_t kSpareKeyWaitUs = 25000;
+  static constexpr size_t kSpareKeys = 8;
+  static constexpr int kButtonWaitSteps = 250;
+  static constexpr useconds_t kButtonWaitStepUs = 2000;
 
   std::unique_ptr<Display, DisplayCloser> display_;
   int screen_ = 0;
@@ -855,7 +884,10 @@ class X11Desktop final : public Desktop {
   int group_ = 0;
   std::unordered_map<KeySym, KeyChoice> choices_;
   std::map<std::string, KeyCode> places_;
-  KeyCode spareKeycode_ = 0;
+  // Key codes without symbols that characters no key gives are bound to, in turn.
+  std::vector<KeyCode> spareKeycodes_;
+  size_t nextSpare_ = 0;
+  std::set<KeyCode> boundSpares_;
 };
 
 }  // namespace
