@@ -37,9 +37,10 @@ size_t IncompleteTail(std::string_view bytes) {
   for (size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
     unsigned char c = static_cast<unsigned char>(bytes[bytes.size() - back]);
     if ((c & 0xC0) == 0x80) continue;
-    size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                                               : c >= 0xF0 && c <= 0xF4 ? 4
-                                                                        : 0;
+    size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                    : c >= 0xE0 && c <= 0xEF ? 3
+                    : c >= 0xF0 && c <= 0xF4 ? 4
+                                             : 0;
     return length > back ? back : 0;
   }
   return 0;
@@ -145,8 +146,8 @@ bool RunProgram(std::string_view text, ProgramForm form) {
     case ProgramForm::ShownWaiting:
       break;
   }
-  bool started = speech::ShellOpen(program, folder, SplitArguments(parameters),
-                                   speech::ShowMode::Normal) > 31;
+  bool started =
+      speech::ShellOpen(program, folder, SplitArguments(parameters), speech::ShowMode::Normal) > 31;
   if (form == ProgramForm::ShownWaiting) WaitForReturn();
   return started;
 }

@@ -45,13 +45,13 @@ struct KeyName {
 };
 
 constexpr KeyName kKeyNames[] = {
-    {"UP", 38},        {"DOWN", 40},   {"LEFT", 37},   {"RIGHT", 39},     {"ESCAPE", 27},
-    {"ESC", 27},       {"ENTER", 13},  {"RETURN", 13}, {"BACKSPACE", 8},  {"TAB", 9},
-    {"F1", 112},       {"F2", 113},    {"F3", 114},    {"F4", 115},       {"F5", 116},
-    {"F6", 117},       {"F7", 118},    {"F8", 119},    {"F9", 120},       {"F10", 121},
-    {"F11", 122},      {"F12", 123},   {"INS", 45},    {"HOME", 36},      {"DEL", 46},
-    {"DELETE", 46},    {"END", 35},    {"PAGEUP", 33}, {"PRIOR", 33},     {"PAGEDN", 34},
-    {"NEXT", 34},      {"SNAPSHOT", 44},
+    {"UP", 38},     {"DOWN", 40},     {"LEFT", 37},   {"RIGHT", 39},    {"ESCAPE", 27},
+    {"ESC", 27},    {"ENTER", 13},    {"RETURN", 13}, {"BACKSPACE", 8}, {"TAB", 9},
+    {"F1", 112},    {"F2", 113},      {"F3", 114},    {"F4", 115},      {"F5", 116},
+    {"F6", 117},    {"F7", 118},      {"F8", 119},    {"F9", 120},      {"F10", 121},
+    {"F11", 122},   {"F12", 123},     {"INS", 45},    {"HOME", 36},     {"DEL", 46},
+    {"DELETE", 46}, {"END", 35},      {"PAGEUP", 33}, {"PRIOR", 33},    {"PAGEDN", 34},
+    {"NEXT", 34},   {"SNAPSHOT", 44},
 };
 
 bool RemovePrefix(std::string& text, std::string_view prefix) {
@@ -82,8 +82,8 @@ bool CmdEspera(std::string_view argument) {
   pattern.text = base::UpperLatin1(text);
   // The first look is at once; the turns are half seconds, with or without MS.
   for (int64_t turn = 0; turn < int64_t{2} * n; ++turn) {
-    std::string title = base::UpperLatin1(
-        automation::WindowTitle(automation::ForegroundWindow(), kWaitTitleChars));
+    std::string title =
+        base::UpperLatin1(automation::WindowTitle(automation::ForegroundWindow(), kWaitTitleChars));
     if (automation::TitleMatches(title, pattern)) return true;
     screen::PauseMs(500);
   }

@@ -32,12 +32,10 @@ std::string Absolute(const std::string& hostPath, const std::string& folder) {
 // Starts an opening program named by the configuration (or xdg-open) with one argument.
 int OpenWith(std::string_view opener, const std::string& hostArgument,
              const std::string& workingFolder) {
-  std::string program =
-      host::process::FindProgram(host::fs::ToHostPath(opener), workingFolder);
+  std::string program = host::process::FindProgram(host::fs::ToHostPath(opener), workingFolder);
   if (program.empty()) return kShellNoAssociation;
-  return host::process::SpawnDetached(program, {hostArgument}, workingFolder)
-             ? kShellOpened
-             : kShellNoAssociation;
+  return host::process::SpawnDetached(program, {hostArgument}, workingFolder) ? kShellOpened
+                                                                              : kShellNoAssociation;
 }
 
 std::string ConfiguredOr(std::string_view key, std::string_view fallback) {
@@ -56,8 +54,8 @@ std::string ProgramPath(std::string_view program, const std::string& workingFold
   std::string path = host::process::FindProgram(host::fs::ToHostPath(program), workingFolder);
   // Scripts written for Windows name programs with their extension.
   if (path.empty() && (EndsWithUpper(program, ".EXE") || EndsWithUpper(program, ".COM")))
-    path = host::process::FindProgram(
-        host::fs::ToHostPath(program.substr(0, program.size() - 4)), workingFolder);
+    path = host::process::FindProgram(host::fs::ToHostPath(program.substr(0, program.size() - 4)),
+                                      workingFolder);
   return path;
 }
 

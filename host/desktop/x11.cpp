@@ -343,8 +343,8 @@ class X11Desktop final : public Desktop {
       Window rootReturn, child;
       int rootX, rootY, windowX, windowY;
       unsigned mask = 0;
-      XQueryPointer(display_.get(), root_, &rootReturn, &child, &rootX, &rootY, &windowX,
-                    &windowY, &mask);
+      XQueryPointer(display_.get(), root_, &rootReturn, &child, &rootX, &rootY, &windowX, &windowY,
+                    &mask);
       if (((mask & Button1Mask) != 0) == down) break;
       usleep(kButtonWaitStepUs);
     }
@@ -518,8 +518,8 @@ class X11Desktop final : public Desktop {
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_.get(), window, property, 0, 1 << 16, False, type,
-                           &actualType, &format, &count, &after, &data) != Success)
+    if (XGetWindowProperty(display_.get(), window, property, 0, 1 << 16, False, type, &actualType,
+                           &format, &count, &after, &data) != Success)
       return false;
     std::unique_ptr<void, XFreer> owned(data);
     if (actualType != type || format != 32 || data == nullptr) return false;
@@ -535,8 +535,8 @@ class X11Desktop final : public Desktop {
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_.get(), window, property, 0, 1 << 16, False, type,
-                           &actualType, &format, &count, &after, &data) != Success)
+    if (XGetWindowProperty(display_.get(), window, property, 0, 1 << 16, False, type, &actualType,
+                           &format, &count, &after, &data) != Success)
       return false;
     std::unique_ptr<void, XFreer> owned(data);
     if (actualType != type || format != 8 || data == nullptr) return false;
@@ -815,7 +815,8 @@ class X11Desktop final : public Desktop {
   void UnbindSpareKeys() {
     if (!display_ || boundSpares_.empty()) return;
     KeySym none[2] = {NoSymbol, NoSymbol};
-    for (KeyCode keycode : boundSpares_) XChangeKeyboardMapping(display_.get(), keycode, 2, none, 1);
+    for (KeyCode keycode : boundSpares_)
+      XChangeKeyboardMapping(display_.get(), keycode, 2, none, 1);
     boundSpares_.clear();
     XSync(display_.get(), False);
   }

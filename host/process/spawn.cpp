@@ -99,8 +99,8 @@ class SpawnSetup {
     for (std::string& a : argv) pointers.push_back(a.data());
     pointers.push_back(nullptr);
     ReapChildren();
-    int error = posix_spawnp(&pid, program.c_str(), &actions_, &attributes_, pointers.data(),
-                             environ);
+    int error =
+        posix_spawnp(&pid, program.c_str(), &actions_, &attributes_, pointers.data(), environ);
     if (error == 0) state.children.push_back(pid);
     return error;
   }
