@@ -337,8 +337,9 @@ class X11Desktop final : public Desktop {
     XTestFakeButtonEvent(display_.get(), 1, down ? True : False, CurrentTime);
     XSync(display_.get(), False);
     // A window manager that takes clicks first holds the pointer until it lets the click
-    // through; events synthesised meanwhile would be handled where the pointer has
-    // moved to since. The button's state shows when the server has handled the click.
+    // through; a click synthesised meanwhile would be handled where the pointer has moved
+    // to since. The button's state shows when the server has handled the event: after a
+    // release, that the held click has gone through.
     for (int i = 0; i < kButtonWaitSteps; ++i) {
       Window rootReturn, child;
       int rootX, rootY, windowX, windowY;
@@ -869,7 +870,7 @@ class X11Desktop final : public Desktop {
 
   static constexpr useconds_t kSpareKeyWaitUs = 25000;
   static constexpr size_t kSpareKeys = 8;
-  static constexpr int kButtonWaitSteps = 250;
+  static constexpr int kButtonWaitSteps = 1500;
   static constexpr useconds_t kButtonWaitStepUs = 2000;
 
   std::unique_ptr<Display, DisplayCloser> display_;

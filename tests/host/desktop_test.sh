@@ -169,6 +169,7 @@ button 1 $((cx + 50)) $((cy - top + 4 + 60))
 button 1 120 220
 button 1 120 220
 button 1 130 230"
+for _ in $(seq 100); do [ "$(log_after alvo "$before" | wc -l)" -ge 5 ] && break; sleep 0.1; done
 actual_clicks=$(log_after alvo "$before")
 [ "$actual_clicks" = "$expected_clicks" ] || fail "CLICA clicks (frame left $left top $top):
 $actual_clicks

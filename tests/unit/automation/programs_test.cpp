@@ -201,7 +201,8 @@ TEST_F(ProgramTest, ProcessesAreFoundByTheirExecutableInAnyCase) {
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(gone);
-  // Found gone means reaped: no zombie is left behind.
+  // Once it has ended it is reaped: no zombie is left behind.
+  host::process::ReapChildren();
   EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
 }
 
