@@ -19,6 +19,9 @@ namespace speech {
 namespace {
 
 constexpr size_t kClickSamples = 256;
+// The voice's folder settings are kept whole up to the ini value limit: a longer cut
+// would silently point a deep installation at a folder that does not exist.
+constexpr size_t kVoiceFolderMax = 255;
 
 struct SpeechState {
   std::string soundFolder;
@@ -93,6 +96,26 @@ bool IsLetter(unsigned char c) {
 
 void WaitWhileBusy() {
   while (SpeechBusy()) screen::PauseMs(5);
+}
+
+// The built-in voice's images go to the WAV player, one at a time.
+class PlayerSink : public diphone::DiphoneSink {
+ public:
+  void Play(const uint8_t* image, size_t size) override { WavPlayImageWait(image, size); }
+  void Drain() override { SpeechWaitWhileBusy(); }
+};
+
+diphone::DiphoneSink& VoiceSink() {
+  static PlayerSink sink;
+  return sink;
+}
+
+// A folder setting of [TRADUTOR] as the file itself holds it: no fallback to the
+// installation's copy and no folder substitutions.
+std::string VoiceFolderSetting(std::string_view key) {
+  std::string value = screen::ConfigReadRaw("TRADUTOR", key);
+  if (value.size() > kVoiceFolderMax) value.resize(kVoiceFolderMax);
+  return value;
 }
 
 // A pause character at the front of text: spoken, then the pause that follows it.
@@ -210,7 +233,7 @@ void SpeechStart(int speed, std::string_view soundFolder) {
   if (speed <= 0 || speed > 5) speed = 3;
   state.speed = speed;
   SpeechApplyVoiceSettings(speed);
-  int opened = diphone::DiphoneOpen();
+  int opened = SpeechOpenVoice();
   if (opened != diphone::kOpenReady) {
     std::string name = diphone::DiphoneDatabaseName();
     screen::ScreenWrite("Erro de inicializa\xE7\xE3o: " + base::Decimal(opened) + "\r\n");
@@ -238,6 +261,19 @@ void SpeechStart(int speed, std::string_view soundFolder) {
     if (kind != kSynthSapi4 && rate > 10) rate = 0;
     SoundSetExternalActive(SynthOpen(voice, rate, pitch, "", kind));
   }
+}
+
+int SpeechOpenVoice() {
+  std::string letters = VoiceFolderSetting("dirLetras");
+  std::string diphones = VoiceFolderSetting("DIRDIFONES");
+  // Without settings the installed data folders are used, so that a personal
+  // configuration file that leaves these keys out still finds the voice.
+  if (letters.empty())
+    letters = host::fs::FromHostPath(host::system::InstallDataFolder()) + "/letras";
+  if (diphones.empty())
+    diphones = host::fs::FromHostPath(host::system::InstallDataFolder()) + "/difones";
+  diphone::DiphoneSetSink(&VoiceSink());
+  return diphone::DiphoneOpen(letters, diphones);
 }
 
 void SpeechApplyVoiceSettings(int speed) {
