@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engines/diphone/diphone.h"
+#include "engines/marela/marela.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
 #include "host/trace/trace.h"
@@ -21,7 +22,9 @@ namespace testing_support {
 namespace {
 
 struct Halted {};
-[[noreturn]] void ThrowHalt() { throw Halted{}; }
+[[noreturn]] void ThrowHalt() {
+  throw Halted{};
+}
 
 }  // namespace
 
@@ -33,6 +36,7 @@ void ResetAll() {
   screen::ConfigReset();
   speech::SpeechReset();
   diphone::DiphoneReset();
+  marela::MarelaReset();
   speech::SoundReset();
   speech::WavReset();
   host::audio::ClearCaptured();
@@ -67,8 +71,10 @@ ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
 }
 
 ScopedEnv::~ScopedEnv() {
-  if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-  else unsetenv(name_.c_str());
+  if (had_)
+    setenv(name_.c_str(), old_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());
 }
 
 std::string RowText(int row) {
