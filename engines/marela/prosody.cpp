@@ -363,6 +363,9 @@ std::vector<std::string> MarelaTimeAndPitch(const std::vector<std::string>& phon
     double scaled = std::trunc(static_cast<double>(duration) * scale * rateFactor);
     int64_t ms =
         std::isfinite(scaled) && std::fabs(scaled) < 9e15 ? static_cast<int64_t>(scaled) / 100 : 0;
+    // The synthesizer crashes on a negative duration (a negative entry of the file, or
+    // a rate factor below zero).
+    if (ms < 0) ms = 0;
     std::string line = item + " " + std::to_string(ms);
 
     int digitAt = -1;
@@ -382,7 +385,9 @@ std::vector<std::string> MarelaTimeAndPitch(const std::vector<std::string>& phon
         double hz = std::trunc(static_cast<double>(percent) * pitchFactor * state.hertz);
         int64_t pitch =
             std::isfinite(hz) && std::fabs(hz) < 9e15 ? static_cast<int64_t>(hz) / 100 : 0;
-        line += " " + std::to_string(position) + " " + std::to_string(pitch);
+        // A pitch below 1 Hz (a pitch setting of -11 or less) garbles the sound; the
+        // phoneme keeps the pitch around it instead.
+        if (pitch > 0) line += " " + std::to_string(position) + " " + std::to_string(pitch);
       }
     }
     output(std::move(line), true);

@@ -72,6 +72,9 @@ TEST_F(MarelaProsodyTest, DurationsAndPitchPoints) {
   // Pitch 11 doubles the points; a table entry of 0 gives no point.
   EXPECT_EQ(MarelaTimeAndPitch({";055|a", "a", ""}, 2.0, 1.0), (Lines{";a", "a 80", ""}));
   EXPECT_EQ(MarelaTimeAndPitch({";555|a", "a", ""}, 2.0, 1.0), (Lines{";a", "a 80 50 460", ""}));
+  // Settings beyond what the synthesizer takes: no duration below 0, no pitch below 1.
+  EXPECT_EQ(MarelaTimeAndPitch({";555|a", "a", ""}, -1.0, -1.0), (Lines{";a", "a 0", ""}));
+  EXPECT_EQ(MarelaTimeAndPitch({";555|a", "a", ""}, 0.0, 1.0), (Lines{";a", "a 80", ""}));
 }
 
 TEST_F(MarelaProsodyTest, StressLengthensUntilADiaeresis) {
