@@ -73,7 +73,6 @@ struct MbrolaState {
 
   // The running child and our ends of its three pipes.
   pid_t pid = 0;
-  bool childNoError = false;
   Fd input, output, errors;
 
   std::string pending;     // bytes of lines not yet in the pipe
@@ -166,6 +165,8 @@ void TakeErrorText(const char* bytes, size_t count) {
     if (state.errorLine.empty()) continue;
     if (state.errorLine.rfind("Warning", 0) == 0) {
       if (state.warnings.size() < kWarningsMax) state.warnings.push_back(state.errorLine);
+      // Without setNoError_MBR a missing diphone is an error, as in the library.
+      if (!state.noError) SetError(kErrorMessage, state.errorLine);
     } else {
       SetError(kErrorMessage, state.errorLine);
     }
@@ -345,8 +346,9 @@ bool StartChild() {
   // A database path that starts with "-" would read as an option.
   std::string database = state.database;
   if (!database.empty() && database[0] != '/') database = "./" + database;
-  std::vector<std::string> argv = {program};
-  if (state.noError) argv.push_back("-e");
+  // The child always goes on past a missing diphone; whether that counts as an error is
+  // decided here (setNoError_MBR), so that changing it needs no new child.
+  std::vector<std::string> argv = {program, "-e"};
   argv.push_back(database);
   argv.push_back("-");
   argv.push_back("-");
@@ -387,7 +389,6 @@ bool StartChild() {
     return false;
   }
   state.pid = pid;
-  state.childNoError = state.noError;
   state.input = std::move(input);
   state.output = std::move(output);
   state.errors = std::move(errors);
@@ -396,7 +397,7 @@ bool StartChild() {
 
 // A running child with the current settings, started when needed.
 bool EnsureChild() {
-  if (state.pid > 0 && state.childNoError == state.noError) return true;
+  if (state.pid > 0) return true;
   if (state.database.empty()) {
     SetError(kErrorDied, "mbrola sem voz");
     return false;

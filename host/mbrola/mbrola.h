@@ -2,7 +2,7 @@
 // program with its standard input and output as pipes, and the reading of a voice
 // database's diphone table.
 //
-// The child runs as `mbrola [-e] DATABASE - -`: phoneme lines go in, raw 16-bit mono
+// The child runs as `mbrola -e DATABASE - -`: phoneme lines go in, raw 16-bit mono
 // samples at the voice's rate come out.  The program keeps its output in a buffer until
 // a line "#" (a flush) arrives, so this wrapper sends one after every pause line and
 // after flush_MBR; a flush's output is complete once the child waits for input again
@@ -28,8 +28,8 @@ bool ProgramAvailable();
 // negative when the program, the database or the child failed (lastErrorStr_MBR says
 // why).  A child already running is closed first.
 int init_MBR(const std::string& databasePath);
-// 1: a missing diphone is replaced by silence with a warning instead of ending the
-// child (the program's -e).  Takes effect on the next line.
+// 1: a missing diphone is replaced by silence with a warning only; 0 (the start): it is
+// also an error (lastError_MBR).
 void setNoError_MBR(int noError);
 // Forgets input not yet synthesised, audio not yet read, and the last error.
 void reset_MBR();

@@ -106,6 +106,17 @@ TEST_F(MbrolaTest, UnknownDiphonesWarnAndErrorsRestartTheChild) {
   ASSERT_FALSE(warnings.empty());
   EXPECT_EQ(warnings[0], "Warning: a-qq unknown, replaced with _-_");
   EXPECT_EQ(lastError_MBR(), 0);
+  // Without the no-error setting the same diphone is an error, and the child goes on.
+  setNoError_MBR(0);
+  reset_MBR();
+  write_MBR("a 50");
+  write_MBR("qq 50");
+  flush_MBR();
+  ReadAll();
+  EXPECT_NE(lastError_MBR(), 0);
+  EXPECT_EQ(lastErrorStr_MBR(), "Warning: a-qq unknown, replaced with _-_");
+  setNoError_MBR(1);
+  reset_MBR();
 
   int pid = ChildPid();
   write_MBR("isto nao e uma linha");

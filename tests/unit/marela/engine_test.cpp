@@ -167,6 +167,15 @@ TEST_F(MarelaEngineTest, ShortSoundIsPaddedAndFastSpeechIsOffDuringAnUtterance) 
   EXPECT_EQ(recorded.images.size(), 1u);
 }
 
+TEST_F(MarelaEngineTest, AHundredKilobyteTextEnds) {
+  ASSERT_TRUE(OpenWithFake(FakeMbrola::Quiet));
+  std::string text;
+  while (text.size() < 100000)
+    text += "O Sr. Silva comprou 1.234,56 reais em cpf 007 - \xE0 vista; ok? ";
+  EXPECT_TRUE(MarelaSpeak(text));
+  EXPECT_FALSE(recorded.images.empty());
+}
+
 TEST_F(MarelaEngineTest, LongTextsAreCutIntoImagesOfAtMost64000Bytes) {
   RequireReal();
   MarelaSink sink;
