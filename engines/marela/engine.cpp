@@ -1,8 +1,11 @@
 // Marela's control: the state, opening and closing with the language files and the
 // MBROLA voice, and speaking one utterance with its sound streamed to the sink.
+#include <algorithm>
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/little_endian.h"
+#include "base/wav_header.h"
 #include "engines/marela/marela_state.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
@@ -75,14 +78,6 @@ constexpr size_t kImageMax = 64000;     // bytes of samples in one playback imag
 constexpr int kReadSamples = 64000;     // samples asked of MBROLA at a time
 constexpr size_t kShortestImage = 256;  // shorter sound is padded with silence
 
-void Put32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-void Put16(uint8_t* at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-
 // One utterance's playback image: a header and up to kImageMax bytes of samples.
 class Image {
  public:
@@ -110,19 +105,10 @@ class Image {
 
  private:
   void Play() {
-    uint8_t* h = bytes_.data();
-    std::memcpy(h, "RIFF", 4);
-    Put32(h + 4, static_cast<uint32_t>(length_ + 36));
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    Put32(h + 16, 16);
-    Put16(h + 20, 1);
-    Put16(h + 22, 1);
-    Put32(h + 24, rate_);
-    Put32(h + 28, rate_ * 2);
-    Put16(h + 32, 2);
-    Put16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    Put32(h + 40, static_cast<uint32_t>(length_));
+    std::vector<uint8_t> header = base::WavMakeHeader(static_cast<uint32_t>(length_), rate_, 1, 16);
+    // A frame of 16-bit mono sound is two bytes.
+    base::PutLe16(header.data() + 32, 2);
+    std::memcpy(bytes_.data(), header.data(), kHeaderSize);
     const MarelaSink& sink = State().sink;
     if (sink.playImage != nullptr) sink.playImage(bytes_.data(), kHeaderSize + length_);
     length_ = 0;
