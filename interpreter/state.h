@@ -110,6 +110,8 @@ struct InterpreterState {
   DirectorySearch search;
   std::array<std::unique_ptr<ScriptList>, kMaxLists> lists;
   bool midiOpen = false;
+  // MENU EXECUTA starts here when the item variable does not hold a number.
+  int32_t currentMenuItem = 1;
   std::vector<std::string> params;
   uint32_t randomSeed = 0;
   ProgramIndex index;

@@ -214,6 +214,13 @@ void ScreenCursorTo(int column, int row) {
   state.row = std::clamp(row, 1, kRows) - 1;
 }
 
+void ScreenCursorRestore(int column, int row) {
+  ScreenOpen();
+  PaintChanged();
+  state.column = std::clamp(column, 1, kColumns + 1) - 1;
+  state.row = std::clamp(row, 1, kRows) - 1;
+}
+
 int ScreenColumn() {
   ScreenOpen();
   return state.column + 1;
@@ -342,6 +349,11 @@ void KeyQueuePush(uint8_t b) {
   if (state.keyCount >= kKeyQueueSize) return;
   state.keys[state.keyCount++] = b;
   if (state.backend) state.backend->PostWake(0);
+}
+
+host::display::PointerPosition ScreenPointerPosition() {
+  ScreenOpen();
+  return state.backend->Pointer();
 }
 
 host::display::Modifiers KeyModifiers() {

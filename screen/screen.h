@@ -27,6 +27,8 @@ void ScreenWriteChar(char c);
 // Flushes written text to the window and dispatches pending messages.
 void ScreenFlush();
 void ScreenCursorTo(int column, int row);  // 1-based, clamped
+// Puts the cursor back where ScreenColumn and ScreenRow reported it (column 81 too).
+void ScreenCursorRestore(int column, int row);
 int ScreenColumn();                        // 1-based; 81 after filling the last column
 int ScreenRow();
 void ScreenClear();
@@ -51,6 +53,8 @@ uint8_t KeyRead();
 void KeyQueuePush(uint8_t b);
 // The modifier keys held when the last key was taken from the queue.
 host::display::Modifiers KeyModifiers();
+// The mouse pointer's position, on the screen and relative to the foreground window.
+host::display::PointerPosition ScreenPointerPosition();
 // Cooked line input into buffer (characters, then CR LF); returns the length.
 size_t ScreenReadLine(char* buffer, size_t capacity);
 // Line input as the standard input stream gives it: at most 126 characters, no line end.

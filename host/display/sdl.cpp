@@ -407,6 +407,20 @@ class SdlBackend final : public Backend {
 
   Modifiers KeyState() override { return ModifiersOf(static_cast<Uint16>(SDL_GetModState())); }
 
+  PointerPosition Pointer() override {
+    PointerPosition pointer;
+    SDL_GetGlobalMouseState(&pointer.screenX, &pointer.screenY);
+    if (!window_) return pointer;
+    // The window's outer left edge plus its frame is the client area's left edge; the
+    // vertical origin is the outer top edge plus 4 pixels.
+    int clientX = 0, clientY = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(window_.get(), &clientX, &clientY);
+    if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0) top = 0;
+    pointer.windowX = pointer.screenX - clientX;
+    pointer.windowY = pointer.screenY - (clientY - top + 4);
+    return pointer;
+  }
+
  private:
   static std::string Utf8(std::string_view text) { return base::Cp1252ToUtf8(text); }
 
