@@ -502,13 +502,12 @@ uint8_t EditField(std::string& text, int column, int row, int width, int maxLeng
     speech::SpeechStopAll();
     host::display::Modifiers mods = screen::KeyModifiers();
     uint8_t code = ' ';
-    if (k == 0) {
+    while (k == 0) {
       code = screen::KeyRead();
-      // Ctrl+Alt with Q, W or E is how some layouts type a character.
-      if (code == 16 || code == 17 || code == 18) {
-        k = screen::KeyRead();
-        if (k == 0) code = screen::KeyRead();
-      }
+      // Ctrl+Alt with Q, W or E is how some layouts type a character: the byte after it
+      // is the key.
+      if (code != 16 && code != 17 && code != 18) break;
+      k = screen::KeyRead();
     }
     Outcome outcome;
     if (k == 0) {
