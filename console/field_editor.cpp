@@ -87,7 +87,8 @@ void DrawVisible(bool withSelection) {
     uint8_t attribute = screen::ScreenCurrentAttribute();
     screen::ScreenWrite(visible.substr(0, static_cast<size_t>(start)));
     screen::ScreenSetBackColour(8);
-    screen::ScreenWrite(visible.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+    screen::ScreenWrite(
+        visible.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
     screen::ScreenSetCurrentAttribute(attribute);
     screen::ScreenWrite(visible.substr(static_cast<size_t>(end)));
   } else {
@@ -176,7 +177,8 @@ void ReadNextWord() {
   FieldState& f = Field();
   std::string text = f.text + '\0';
   auto at = [&](int p) -> unsigned char {
-    return p >= 1 && p <= static_cast<int>(text.size()) ? static_cast<unsigned char>(text[p - 1]) : 0;
+    return p >= 1 && p <= static_cast<int>(text.size()) ? static_cast<unsigned char>(text[p - 1])
+                                                        : 0;
   };
   int from = f.cursor;
   int p = f.cursor;
@@ -191,16 +193,20 @@ void ReadNextWord() {
   if (base::IsDigit(c) || c == '-') {
     ++p;
     while (base::IsDigit(at(p))) ++p;
-    speech::Speak(std::string_view(text).substr(static_cast<size_t>(start - 1), static_cast<size_t>(p - start)));
+    speech::Speak(std::string_view(text).substr(static_cast<size_t>(start - 1),
+                                                static_cast<size_t>(p - start)));
   } else if (IsLetterOrHigh(c)) {
     bool onlyConsonants = true;
     while (IsLetterOrHigh(at(p))) {
       if (!IsConsonant(base::UpperByte(at(p)))) onlyConsonants = false;
       ++p;
     }
-    std::string_view word = std::string_view(text).substr(static_cast<size_t>(start - 1), static_cast<size_t>(p - start));
-    if (onlyConsonants) speech::SpellText(word);
-    else speech::Speak(word);
+    std::string_view word = std::string_view(text).substr(static_cast<size_t>(start - 1),
+                                                          static_cast<size_t>(p - start));
+    if (onlyConsonants)
+      speech::SpellText(word);
+    else
+      speech::Speak(word);
   } else {
     ++p;
     speech::SpellText(std::string_view(text).substr(static_cast<size_t>(start - 1), 1));
@@ -222,10 +228,14 @@ void OpenWordAtCursor() {
     word = text.substr(start, end - start);
   }
   static constexpr std::string_view kStripped = "\"(*-.<=>[_{";
-  while (!word.empty() && kStripped.find(word.front()) != std::string_view::npos) word.remove_prefix(1);
-  while (!word.empty() && kStripped.find(word.back()) != std::string_view::npos) word.remove_suffix(1);
-  if (word.empty()) speech::Beep();
-  else speech::OpenTarget(word);
+  while (!word.empty() && kStripped.find(word.front()) != std::string_view::npos)
+    word.remove_prefix(1);
+  while (!word.empty() && kStripped.find(word.back()) != std::string_view::npos)
+    word.remove_suffix(1);
+  if (word.empty())
+    speech::Beep();
+  else
+    speech::OpenTarget(word);
 }
 
 void Copy() {
@@ -237,7 +247,8 @@ void Copy() {
   }
   int start = std::clamp(std::min(f.anchor, f.selectionEnd), 1, f.maxLength + 1);
   int end = std::clamp(std::max(f.anchor, f.selectionEnd), start, f.maxLength + 1);
-  screen::ClipboardPutText(f.text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(end - start)));
+  screen::ClipboardPutText(
+      f.text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(end - start)));
 }
 
 void Paste() {
@@ -280,7 +291,8 @@ void ChangeSpeed() {
 
 void Type(uint8_t c) {
   FieldState& f = Field();
-  if (f.firstKey && f.text.find_first_not_of(' ', static_cast<size_t>(f.cursor - 1)) != std::string::npos &&
+  if (f.firstKey &&
+      f.text.find_first_not_of(' ', static_cast<size_t>(f.cursor - 1)) != std::string::npos &&
       f.cursor <= f.maxLength) {
     // The first key replaces an offered value.
     speech::Click();
@@ -398,8 +410,10 @@ Outcome HandleSpecial(uint8_t code, host::display::Modifiers mods, uint8_t& resu
         speech::Beep();
       } else {
         unsigned char c = At(f.cursor);
-        if (mods.alt && base::IsAsciiLetter(c)) speech::PlaySoundName("_FON" + base::Decimal(c));
-        else speech::SpeakChar(c);
+        if (mods.alt && base::IsAsciiLetter(c))
+          speech::PlaySoundName("_FON" + base::Decimal(c));
+        else
+          speech::SpeakChar(c);
         ++f.cursor;
       }
       break;

@@ -33,14 +33,17 @@ int ScreenRowOf(int64_t r) {
 void DrawRow(int64_t r) {
   MenuState& m = Menu();
   int64_t i = m.first + r;
-  int64_t width = std::clamp<int64_t>(static_cast<int64_t>(m.right) - m.left + 1, 0,
-                                      screen::kColumns - std::clamp(m.left, 1, screen::kColumns) + 1);
+  int64_t width =
+      std::clamp<int64_t>(static_cast<int64_t>(m.right) - m.left + 1, 0,
+                          screen::kColumns - std::clamp(m.left, 1, screen::kColumns) + 1);
   std::string text;
   uint8_t colour = m.savedAttribute & 0x0F;
   if (i >= 0 && i < Count()) {
     text = m.options[static_cast<size_t>(i)].substr(0, static_cast<size_t>(width));
-    if (i == m.selected) colour = kSelectedColour;
-    else if (m.marks[static_cast<size_t>(i)] != 0) colour = kMarkedColour;
+    if (i == m.selected)
+      colour = kSelectedColour;
+    else if (m.marks[static_cast<size_t>(i)] != 0)
+      colour = kMarkedColour;
   } else if (i == m.selected) {
     colour = kSelectedColour;
   }
@@ -63,7 +66,8 @@ void Draw(bool speak) {
 
   int cursorRow = m.top;
   bool onOption = m.selected >= 0 && m.selected < Count();
-  if (m.selected >= m.first && m.selected < m.first + m.visible) cursorRow = ScreenRowOf(m.selected - m.first);
+  if (m.selected >= m.first && m.selected < m.first + m.visible)
+    cursorRow = ScreenRowOf(m.selected - m.first);
   if (speak && onOption) {
     const std::string& text = m.options[static_cast<size_t>(m.selected)];
     if (m.marks[static_cast<size_t>(m.selected)] != 0) speech::Beep();
@@ -107,8 +111,10 @@ bool MenuRun(int32_t start, int32_t& chosen, uint8_t& key, SpeakFirst speakFirst
   key = 0;
   special = 0;
   while (true) {
-    if (m.selected < m.first) m.first = m.selected;
-    else if (m.selected >= m.first + m.visible) m.first = m.selected - m.visible + 1;
+    if (m.selected < m.first)
+      m.first = m.selected;
+    else if (m.selected >= m.first + m.visible)
+      m.first = m.selected - m.visible + 1;
     m.selected = std::max<int64_t>(m.selected, -1);
     m.first = std::max<int64_t>(m.first, 0);
     Draw(speak);

@@ -17,8 +17,7 @@ void MenuAdd(std::string_view text);
 // after the last); key is the ordinary byte that ended the run, or 0 when a special key
 // did, whose code is then in special.  True when chosen names an option.
 enum class SpeakFirst : uint8_t { No, Yes };
-bool MenuRun(int32_t start, int32_t& chosen, uint8_t& key, SpeakFirst speakFirst,
-             uint8_t& special);
+bool MenuRun(int32_t start, int32_t& chosen, uint8_t& key, SpeakFirst speakFirst, uint8_t& special);
 // The text and mark of option n (1-based); an empty text and 0 out of range.
 void MenuItem(int32_t n, std::string& text, uint8_t& mark);
 // Fills the box with spaces and puts the cursor at its top left.

@@ -61,7 +61,8 @@ bool IsReviewConsonant(unsigned char c) {
 
 std::string RowText(int row) {
   std::string text;
-  for (int column = 1; column <= screen::kColumns; ++column) text += static_cast<char>(CharAt(row, column));
+  for (int column = 1; column <= screen::kColumns; ++column)
+    text += static_cast<char>(CharAt(row, column));
   return text;
 }
 
@@ -71,12 +72,12 @@ void BeepClickBeep() {
   speech::Beep();
 }
 
-// Reads the word at the review position, up to the column limit, and leaves the column
-// after it.
-void ReadWordAt(int limit) {
+// Reads the word at the review position and leaves the column after it: spaces are
+// skipped while the column is below startBelow, and the word runs up to the column limit.
+void ReadWordAt(int startBelow, int limit) {
   ReviewState& r = Review();
-  while (r.column < limit && CharAt(r.row, r.column) == ' ') ++r.column;
-  if (r.column >= limit) return;
+  while (r.column < startBelow && CharAt(r.row, r.column) == ' ') ++r.column;
+  if (r.column >= startBelow) return;
   std::string text;
   do {
     screen::ScreenCursorTo(r.column, r.row);
@@ -92,10 +93,13 @@ void ReadWordAt(int limit) {
     speech::Speak(text);
     return;
   }
-  bool consonants = std::all_of(text.begin(), text.end(),
-                                [](char c) { return IsReviewConsonant(static_cast<unsigned char>(c)); });
-  if (consonants) speech::SpellText(text);
-  else speech::Speak(text);
+  bool consonants = std::all_of(text.begin(), text.end(), [](char c) {
+    return IsReviewConsonant(static_cast<unsigned char>(c));
+  });
+  if (consonants)
+    speech::SpellText(text);
+  else
+    speech::Speak(text);
 }
 
 void ShowRowEnlarged(int row, int column) {
@@ -124,11 +128,13 @@ void ReadRange(int r1, int c1, int r2, int c2, Keep keep) {
     ShowRowEnlarged(row, from);
     if (speech::SoundExternalActive()) {
       std::string stretch;
-      for (int column = from; column <= to; ++column) stretch += static_cast<char>(CharAt(row, column));
+      for (int column = from; column <= to; ++column)
+        stretch += static_cast<char>(CharAt(row, column));
       speech::Speak(stretch);
     } else {
       while (r.column <= to && !screen::KeyAvailable()) {
-        ReadWordAt(to);
+        // A stretch is read to its last column, so every pass moves on.
+        ReadWordAt(to + 1, to);
         while (r.column <= to && CharAt(row, r.column) == ' ') ++r.column;
       }
     }
@@ -151,7 +157,8 @@ void ComputeField(int& start, int& end) {
   ReviewState& r = Review();
   uint8_t attribute = screen::ScreenAttrAtChecked(r.row, r.column);
   auto inField = [&](int column) {
-    return screen::ScreenAttrAtChecked(r.row, column) == attribute && !IsFieldSeparator(CharAt(r.row, column));
+    return screen::ScreenAttrAtChecked(r.row, column) == attribute &&
+           !IsFieldSeparator(CharAt(r.row, column));
   };
   int column = r.column;
   while (column > 0 && inField(column)) --column;
@@ -172,7 +179,8 @@ void TwoLetterCommand(uint8_t first) {
   char where = static_cast<char>(base::UpperByte(first));
   char what = static_cast<char>(base::UpperByte(second));
   if (where == 'L') where = 'T';
-  if ((where != 'I' && where != 'T' && where != 'F') || (what != 'T' && what != 'L' && what != 'C')) {
+  if ((where != 'I' && where != 'T' && where != 'F') ||
+      (what != 'T' && what != 'L' && what != 'C')) {
     BeepClickBeep();
     return;
   }
@@ -309,8 +317,10 @@ void PreviousWord() {
     return;
   }
   while (r.column >= 1 && CharAt(r.row, r.column) != ' ') --r.column;
-  if (r.column < 1) speech::Beep();
-  else speech::Click();
+  if (r.column < 1)
+    speech::Beep();
+  else
+    speech::Click();
   ++r.column;
 }
 
@@ -336,8 +346,10 @@ void HandleSpecial(uint8_t code) {
   ReviewState& r = Review();
   switch (code) {
     case kLeft:
-      if (r.column <= 1) speech::Beep();
-      else speech::SpeakChar(CharAt(r.row, r.column - 1));
+      if (r.column <= 1)
+        speech::Beep();
+      else
+        speech::SpeakChar(CharAt(r.row, r.column - 1));
       --r.column;
       break;
     case kRight:
@@ -349,7 +361,8 @@ void HandleSpecial(uint8_t code) {
       }
       break;
     case kF1:
-      if (!(screen::KeyAvailable() && speech::SoundExternalActive())) ReadWordAt(screen::kColumns);
+      if (!(screen::KeyAvailable() && speech::SoundExternalActive()))
+        ReadWordAt(screen::kColumns, screen::kColumns);
       if (r.column > screen::kColumns - 1) {
         speech::Click();
         r.column = kEndOfLine;
@@ -451,8 +464,10 @@ Outcome HandleOrdinary(uint8_t k) {
       int end = 0;
       ComputeField(start, end);
       r.column = end + 2;
-      if (r.column <= screen::kColumns) speech::Click();
-      else r.column = kEndOfLine;
+      if (r.column <= screen::kColumns)
+        speech::Click();
+      else
+        r.column = kEndOfLine;
       break;
     }
     case 11:
@@ -463,8 +478,10 @@ Outcome HandleOrdinary(uint8_t k) {
       CopyScreen();
       break;
     default:
-      if (base::IsAsciiLetter(k)) TwoLetterCommand(k);
-      else BeepClickBeep();
+      if (base::IsAsciiLetter(k))
+        TwoLetterCommand(k);
+      else
+        BeepClickBeep();
   }
   return Outcome::Continue;
 }
@@ -473,9 +490,12 @@ Outcome HandleOrdinary(uint8_t k) {
 void KeepInRange() {
   ReviewState& r = Review();
   auto correct = [](int& value, int low, int lowValue, int high, int highValue) {
-    if (value < low) value = lowValue;
-    else if (value > high) value = highValue;
-    else return;
+    if (value < low)
+      value = lowValue;
+    else if (value > high)
+      value = highValue;
+    else
+      return;
     speech::Beep();
   };
   correct(r.column, 1, 1, kEndOfLine, screen::kColumns);
@@ -496,8 +516,10 @@ void ScreenReview() {
     ShowRowEnlarged(r.row, r.column);
     uint8_t k = screen::KeyRead();
     Outcome outcome = Outcome::Continue;
-    if (k == 0) HandleSpecial(screen::KeyRead());
-    else outcome = HandleOrdinary(k);
+    if (k == 0)
+      HandleSpecial(screen::KeyRead());
+    else
+      outcome = HandleOrdinary(k);
     if (outcome == Outcome::Leave) break;
     KeepInRange();
   }

@@ -178,8 +178,10 @@ bool CmdBipa(std::string_view argument) {
   std::string_view rest = argument;
   std::string value;
   if (!rest.empty() && !ReadOperand(rest, value)) return false;
-  if (value == "1") speech::Click();
-  else speech::Beep();
+  if (value == "1")
+    speech::Click();
+  else
+    speech::Beep();
   return true;
 }
 
@@ -189,11 +191,16 @@ bool CmdTela(std::string_view argument) {
   if (text.size() == 1 && text[0] >= 'A' && text[0] <= 'Z') text = Variable(text[0]);
   int32_t column = 0;
   int32_t row = 0;
-  if (text == "LIMPA") screen::ScreenClear();
-  else if (text == "MINIMIZADA") screen::ScreenShow(host::display::ShowCommand::Hide);
-  else if (text == "NORMAL") screen::ScreenShow(host::display::ShowCommand::RestoreToTop);
-  else if (ReadCursorPosition(text, column, row)) screen::ScreenCursorTo(column, row);
-  else return false;
+  if (text == "LIMPA")
+    screen::ScreenClear();
+  else if (text == "MINIMIZADA")
+    screen::ScreenShow(host::display::ShowCommand::Hide);
+  else if (text == "NORMAL")
+    screen::ScreenShow(host::display::ShowCommand::RestoreToTop);
+  else if (ReadCursorPosition(text, column, row))
+    screen::ScreenCursorTo(column, row);
+  else
+    return false;
   return true;
 }
 

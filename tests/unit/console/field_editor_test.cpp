@@ -1,11 +1,12 @@
 // The field editor: its keys as a table, the last-row width, scrolling, selection
 // colours, the clipboard, and random keys that must leave it consistent.
+#include "console/field_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "console/field_editor.h"
 #include "screen/screen.h"
 #include "support/fixture.h"
 
@@ -158,12 +159,41 @@ TEST(FieldEditorTest, SpokenLineEscapeWipesWhatWasTyped) {
 // Random keys that do not end editing, in any order: the editor must stay consistent.
 TEST(FieldEditorTest, RandomKeysKeepItConsistent) {
   ScopedEnv clock("ORVALO_CLOCK", "2024-03-01T10:00:00");
-  static const char* const kKeys[] = {
-      "a", "Z", "\xE7", " ", "7", "-", "{Left}", "{Right}", "{Shift+Left}", "{Shift+Right}",
-      "{Home}", "{End}", "{Shift+Home}", "{Shift+End}", "{Del}", "{Shift+Del}", "{Bksp}",
-      "{Ctrl+Left}", "{Ctrl+Right}", "{Ctrl+Bksp}", "{Ctrl+D}", "{Ctrl+S}", "{Ctrl+U}",
-      "{Ctrl+Y}", "{Ctrl+C}", "{Ctrl+V}", "{Shift+Ins}", "{Ctrl+Ins}", "{F1}", "{F4}",
-      "{Ctrl+K}", "{Ctrl+F1}", "{Ctrl+Alt+Q}", "{Ctrl+Alt+5}", "{Alt+Right}"};
+  static const char* const kKeys[] = {"a",
+                                      "Z",
+                                      "\xE7",
+                                      " ",
+                                      "7",
+                                      "-",
+                                      "{Left}",
+                                      "{Right}",
+                                      "{Shift+Left}",
+                                      "{Shift+Right}",
+                                      "{Home}",
+                                      "{End}",
+                                      "{Shift+Home}",
+                                      "{Shift+End}",
+                                      "{Del}",
+                                      "{Shift+Del}",
+                                      "{Bksp}",
+                                      "{Ctrl+Left}",
+                                      "{Ctrl+Right}",
+                                      "{Ctrl+Bksp}",
+                                      "{Ctrl+D}",
+                                      "{Ctrl+S}",
+                                      "{Ctrl+U}",
+                                      "{Ctrl+Y}",
+                                      "{Ctrl+C}",
+                                      "{Ctrl+V}",
+                                      "{Shift+Ins}",
+                                      "{Ctrl+Ins}",
+                                      "{F1}",
+                                      "{F4}",
+                                      "{Ctrl+K}",
+                                      "{Ctrl+F1}",
+                                      "{Ctrl+Alt+Q}",
+                                      "{Ctrl+Alt+5}",
+                                      "{Alt+Right}"};
   std::mt19937 random(13);
   std::string keys;
   for (int i = 0; i < 10000; ++i) keys += kKeys[random() % std::size(kKeys)];

@@ -24,7 +24,8 @@ struct RunOutcome {
   uint8_t special = 0;
 };
 
-RunOutcome RunMenu(int options, const std::string& keys, int32_t start = 1, int top = 1, int bottom = 10) {
+RunOutcome RunMenu(int options, const std::string& keys, int32_t start = 1, int top = 1,
+                   int bottom = 10) {
   RunOutcome outcome;
   RunWithKeys(keys, [&] {
     MenuBegin(1, top, 20, bottom);
@@ -95,7 +96,8 @@ TEST(MenuTest, MarksAndColours) {
   // Option 2 selected (yellow), 3 unmarked, the others marked (green), the empty row in
   // the saved colour.
   const uint8_t expected[] = {0x12, 0x1E, 0x17, 0x12, 0x17};
-  for (int row = 1; row <= 5; ++row) EXPECT_EQ(screen::ScreenAttrAt(1, row), expected[row - 1]) << row;
+  for (int row = 1; row <= 5; ++row)
+    EXPECT_EQ(screen::ScreenAttrAt(1, row), expected[row - 1]) << row;
   for (int n = 1; n <= 5; ++n) {
     std::string text;
     uint8_t mark = 9;
@@ -163,9 +165,9 @@ TEST(MenuTest, ItemOutOfRangeAndClearBox) {
 
 TEST(MenuTest, RandomKeysKeepItConsistent) {
   ScopedEnv clock("ORVALO_CLOCK", "2024-03-01T10:00:00");
-  static const char* const kKeys[] = {"{Up}",   "{Down}",       "{PgUp}",       "{PgDn}", "{Home}",
-                                      "{End}",  "{Ctrl+PgUp}",  "{Ctrl+PgDn}",  " ",      "*",
-                                      "/",      "+",            "-",            "{Ins}",  "{Del}"};
+  static const char* const kKeys[] = {"{Up}",  "{Down}",      "{PgUp}",      "{PgDn}", "{Home}",
+                                      "{End}", "{Ctrl+PgUp}", "{Ctrl+PgDn}", " ",      "*",
+                                      "/",     "+",           "-",           "{Ins}",  "{Del}"};
   std::mt19937 random(7);
   std::string keys;
   for (int i = 0; i < 10000; ++i) keys += kKeys[random() % std::size(kKeys)];
@@ -237,13 +239,38 @@ TEST(ReviewTest, PositionStaysInTheGrid) {
 
 TEST(ReviewTest, RandomKeysKeepItInTheGrid) {
   ScopedEnv clock("ORVALO_CLOCK", "2024-03-01T10:00:00");
-  static const char* const kKeys[] = {
-      " ",        "{Enter}",      "{Bksp}",       "{Left}",  "{Right}",     "{Tab}",
-      "{Ctrl+K}", "{F1}",         "{Ctrl+F5}",    "{Home}",  "{End}",       "{Up}",
-      "{Down}",   "{PgUp}",       "{PgDn}",       "{Ctrl+PgUp}", "{Ctrl+PgDn}", "{Ctrl+Left}",
-      "{Ctrl+Right}", "{Ctrl+F1}", "t",           "c",       "i",           "f",
-      "l",        "{F6}",         "1",            "9",       "{F5}",        "q",
-      "{F2}",     "#"};
+  static const char* const kKeys[] = {" ",
+                                      "{Enter}",
+                                      "{Bksp}",
+                                      "{Left}",
+                                      "{Right}",
+                                      "{Tab}",
+                                      "{Ctrl+K}",
+                                      "{F1}",
+                                      "{Ctrl+F5}",
+                                      "{Home}",
+                                      "{End}",
+                                      "{Up}",
+                                      "{Down}",
+                                      "{PgUp}",
+                                      "{PgDn}",
+                                      "{Ctrl+PgUp}",
+                                      "{Ctrl+PgDn}",
+                                      "{Ctrl+Left}",
+                                      "{Ctrl+Right}",
+                                      "{Ctrl+F1}",
+                                      "t",
+                                      "c",
+                                      "i",
+                                      "f",
+                                      "l",
+                                      "{F6}",
+                                      "1",
+                                      "9",
+                                      "{F5}",
+                                      "q",
+                                      "{F2}",
+                                      "#"};
   std::mt19937 random(11);
   std::string keys;
   for (int i = 0; i < 10000; ++i) keys += kKeys[random() % std::size(kKeys)];

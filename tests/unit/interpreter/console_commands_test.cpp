@@ -16,11 +16,29 @@ using testing_support::RunLines;
 
 TEST(ConsoleCommandsTest, FailingForms) {
   const char* const lines[] = {
-      "TELA",          "TELA limpa x",    "TELA @10",        "TELA @a,b",     "TELA OUTRA",
-      "COR",           "COR \"x\"",       "FUNDO \"1a\"",    "TITULO",        "BIPA )",
-      "FALAHORA",      "FALAHORA \"9:30\"", "FALAHORA \"0a:30\"", "FALAHORA \"09.30\"",
-      "FALAHORA \"09:300\"", "SOLETRA",   "MENU",            "MENU ABRE",     "MENU CRIA 1 2 3",
-      "MENU CRIA 1 2 3 4 5", "MENU ADICIONA \"a\"", "MENU EXECUTA i k t", "FALA \"a\" )",
+      "TELA",
+      "TELA limpa x",
+      "TELA @10",
+      "TELA @a,b",
+      "TELA OUTRA",
+      "COR",
+      "COR \"x\"",
+      "FUNDO \"1a\"",
+      "TITULO",
+      "BIPA )",
+      "FALAHORA",
+      "FALAHORA \"9:30\"",
+      "FALAHORA \"0a:30\"",
+      "FALAHORA \"09.30\"",
+      "FALAHORA \"09:300\"",
+      "SOLETRA",
+      "MENU",
+      "MENU ABRE",
+      "MENU CRIA 1 2 3",
+      "MENU CRIA 1 2 3 4 5",
+      "MENU ADICIONA \"a\"",
+      "MENU EXECUTA i k t",
+      "FALA \"a\" )",
   };
   for (const char* line : lines) {
     auto run = RunLines({line});
@@ -46,8 +64,8 @@ TEST(ConsoleCommandsTest, Colours) {
     uint8_t attribute;
   };
   const ColourCase cases[] = {
-      {"COR 14", 0x1E},   {"FUNDO 4", 0x47},   {"COR 300", 0x1C},  {"FUNDO -1", 0xF7},
-      {"COR \"3\"", 0x13},
+      {"COR 14", 0x1E},   {"FUNDO 4", 0x47},   {"COR 300", 0x1C},
+      {"FUNDO -1", 0xF7}, {"COR \"3\"", 0x13},
   };
   for (const ColourCase& c : cases) {
     auto run = RunLines({"FUNDO 1", "COR 7", c.line, "ESCREVE MUDO \"x\""});
@@ -78,12 +96,9 @@ TEST(ConsoleCommandsTest, MenuExecuteGivesItemKeyAndText) {
     const char* expected;
   };
   const MenuCase cases[] = {
-      {"{Enter}", "2", "2|#13|dois"},
-      {"{Down}{Esc}", "\"x\"", "2|#27|dois"},
-      {"{Up}{Enter}", "1", "0|#13|"},
-      {"{Right}{Down}{Down}{F3}", "1", "3|#0#61|tres"},
-      {"q", "-4", "1|q|um"},
-      {"{Tab}", "99", "99|#9|"},
+      {"{Enter}", "2", "2|#13|dois"}, {"{Down}{Esc}", "\"x\"", "2|#27|dois"},
+      {"{Up}{Enter}", "1", "0|#13|"}, {"{Right}{Down}{Down}{F3}", "1", "3|#0#61|tres"},
+      {"q", "-4", "1|q|um"},          {"{Tab}", "99", "99|#9|"},
   };
   for (const MenuCase& c : cases) {
     auto run = RunLines({"MENU CRIA 1 1 20 5", "MENU ADICIONA \"um\"", "MENU ADICIONA \"dois\"",
@@ -96,9 +111,9 @@ TEST(ConsoleCommandsTest, MenuExecuteGivesItemKeyAndText) {
 }
 
 TEST(ConsoleCommandsTest, ManyOptions) {
-  std::vector<std::string> lines = {"MENU CRIA 1 1 20 10", "REPETE n 50000", "MENU ADICIONA n",
-                                    "FIM REPETE", "SEJA i = 49999", "MENU EXECUTA i k t",
-                                    "MENU TERMINA", "ESCREVE MUDO i \" \" t"};
+  std::vector<std::string> lines = {
+      "MENU CRIA 1 1 20 10", "REPETE n 50000",     "MENU ADICIONA n", "FIM REPETE",
+      "SEJA i = 49999",      "MENU EXECUTA i k t", "MENU TERMINA",    "ESCREVE MUDO i \" \" t"};
   auto run = RunLines(lines, "{Down}{Down}{Enter}");
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.rows[0], "50001");
