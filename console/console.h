@@ -1,4 +1,5 @@
-// The console module: the speaking screen tools (field editor, menus, screen review).
+// The speaking screen tools over speech and the console core: field editor, menus and
+// screen review.  This header holds the module's reset; each tool has its own header.
 #pragma once
 
 namespace console {
