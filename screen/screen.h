@@ -29,7 +29,7 @@ void ScreenFlush();
 void ScreenCursorTo(int column, int row);  // 1-based, clamped
 // Puts the cursor back where ScreenColumn and ScreenRow reported it (column 81 too).
 void ScreenCursorRestore(int column, int row);
-int ScreenColumn();                        // 1-based; 81 after filling the last column
+int ScreenColumn();  // 1-based; 81 after filling the last column
 int ScreenRow();
 void ScreenClear();
 void ScreenClearToEol();
