@@ -1,5 +1,6 @@
 // LE and LÊ: reading a line, a key, a channel line, program output or the mouse position
 // into variables.
+#include "automation/automation.h"
 #include "base/bytes.h"
 #include "console/field_editor.h"
 #include "interpreter/channel.h"
@@ -50,9 +51,18 @@ bool ReadMousePosition(std::string_view rest) {
   int yCode = 0;
   if (!ReadTarget(rest, xCode) || !ReadTarget(rest, yCode)) return false;
   if (!base::TrimView(rest).empty()) return false;
-  host::display::PointerPosition pointer = screen::ScreenPointerPosition();
-  Variable(xCode) = base::Decimal(onScreen ? pointer.screenX : pointer.windowX);
-  Variable(yCode) = base::Decimal(onScreen ? pointer.screenY : pointer.windowY);
+  int x = 0;
+  int y = 0;
+  automation::CursorPosition(x, y);
+  if (!onScreen) {
+    int originX = 0;
+    int originY = 0;
+    automation::ForegroundOrigin(originX, originY);
+    x -= originX;
+    y -= originY;
+  }
+  Variable(xCode) = base::Decimal(x);
+  Variable(yCode) = base::Decimal(y);
   return true;
 }
 
@@ -102,11 +112,11 @@ bool CmdLe(std::string_view argument) {
     rest.remove_prefix(5);
     source = Source::Edit;
   } else if (base::StartsWithUpper(rest, "CONSOLE ")) {
+    // The output collected from the program started with its output captured.
     rest.remove_prefix(8);
-    int target = 0;
-    if (!ReadTarget(rest, target)) return false;
-    // No program is started with its output captured yet, so none has output to give.
-    Variable(target).clear();
+    int code = 0;
+    if (!ReadTarget(rest, code)) return false;
+    Variable(code) = automation::ProcessReadOutput();
     return true;
   } else if (base::StartsWithUpper(rest, "MUDO")) {
     rest.remove_prefix(4);

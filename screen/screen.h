@@ -46,6 +46,8 @@ void WindowInvalidate();
 void ScreenSetTitle(std::string_view title);
 std::string ScreenTitle();
 void ScreenShow(host::display::ShowCommand command);
+// The desktop's identifier of the program's window (an X11 window id), 0 without one.
+uint64_t ScreenWindowId();
 
 // Keyboard.
 bool KeyAvailable();
@@ -53,8 +55,6 @@ uint8_t KeyRead();
 void KeyQueuePush(uint8_t b);
 // The modifier keys held when the last key was taken from the queue.
 host::display::Modifiers KeyModifiers();
-// The mouse pointer's position, on the screen and relative to the foreground window.
-host::display::PointerPosition ScreenPointerPosition();
 // Cooked line input into buffer (characters, then CR LF); returns the length.
 size_t ScreenReadLine(char* buffer, size_t capacity);
 // Line input as the standard input stream gives it: at most 126 characters, no line end.

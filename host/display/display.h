@@ -137,15 +137,6 @@ struct Picture {
   std::vector<uint32_t> pixels;  // 0xRRGGBB, rows top to bottom
 };
 
-// Where the mouse pointer is: on the screen, and relative to the foreground window (its
-// left edge plus its frame, its top edge plus 4 pixels).
-struct PointerPosition {
-  int screenX = 0;
-  int screenY = 0;
-  int windowX = 0;
-  int windowY = 0;
-};
-
 enum class ShowCommand : uint8_t { Normal, Maximised, Restore, Hide, RestoreToTop };
 
 class Backend {
@@ -175,6 +166,9 @@ class Backend {
   virtual bool StaysAfterEnd() const { return false; }
   // True when the system clipboard is reachable through this display.
   virtual bool HasSystemClipboard() const { return false; }
+  // The desktop's identifier of the window the grid is shown in (an X11 window id);
+  // 0 when there is none.
+  virtual uint64_t WindowId() const { return 0; }
 
   // Takes the next pending event without waiting.
   virtual bool PollEvent(Event& event) = 0;
@@ -187,8 +181,6 @@ class Backend {
   virtual void PostWake(int message) = 0;
   // The modifier keys held down now.
   virtual Modifiers KeyState() = 0;
-  // The mouse pointer's position; a display without a pointer answers 0, 0.
-  virtual PointerPosition Pointer() { return {}; }
 };
 
 // Chooses a backend from ORVALO_DISPLAY and the environment, saying on standard error

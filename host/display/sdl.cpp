@@ -19,6 +19,9 @@
 #include "host/display/font.h"
 #include "host/display/x11_loss.h"
 
+// Last: it brings in X11's headers, whose macros (None, ...) clash with our names.
+#include <SDL_syswm.h>
+
 namespace host::display {
 namespace {
 
@@ -224,6 +227,14 @@ class SdlBackend final : public Backend {
   bool StaysAfterEnd() const override { return true; }
   bool HasSystemClipboard() const override { return true; }
 
+  uint64_t WindowId() const override {
+    if (!window_) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_.get(), &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<uint64_t>(info.info.x11.window);
+  }
+
   bool Open(const GridView& grid, const WindowSettings& settings, std::string_view title) override {
     grid_ = grid;
     settings_ = settings;
@@ -406,20 +417,6 @@ class SdlBackend final : public Backend {
   }
 
   Modifiers KeyState() override { return ModifiersOf(static_cast<Uint16>(SDL_GetModState())); }
-
-  PointerPosition Pointer() override {
-    PointerPosition pointer;
-    SDL_GetGlobalMouseState(&pointer.screenX, &pointer.screenY);
-    if (!window_) return pointer;
-    // The window's outer left edge plus its frame is the client area's left edge; the
-    // vertical origin is the outer top edge plus 4 pixels.
-    int clientX = 0, clientY = 0, top = 0, left = 0, bottom = 0, right = 0;
-    SDL_GetWindowPosition(window_.get(), &clientX, &clientY);
-    if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0) top = 0;
-    pointer.windowX = pointer.screenX - clientX;
-    pointer.windowY = pointer.screenY - (clientY - top + 4);
-    return pointer;
-  }
 
  private:
   static std::string Utf8(std::string_view text) { return base::Cp1252ToUtf8(text); }
