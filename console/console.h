@@ -1,5 +1,10 @@
 // The speaking screen tools over speech and the console core: field editor, menus and
-// screen review.
+// screen review.  This header holds the module's reset; each tool has its own header.
 #pragma once
 
-namespace console {}  // namespace console
+namespace console {
+
+// Puts the module back to its state at program start; for tests.
+void ConsoleReset();
+
+}  // namespace console

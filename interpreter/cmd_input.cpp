@@ -1,6 +1,8 @@
-// LE and LÊ: reading a line, a key or a channel line into a variable.
+// LE and LÊ: reading a line, a key, a channel line, program output or the mouse position
+// into variables.
 #include "automation/automation.h"
 #include "base/bytes.h"
+#include "console/field_editor.h"
 #include "interpreter/channel.h"
 #include "interpreter/commands.h"
 #include "interpreter/readers.h"
@@ -37,6 +39,33 @@ std::string ReadKeyText(bool withModifiers, bool echo) {
   return text;
 }
 
+// LE MOUSE and LE RATO: the mouse position into two variables, on the screen with TELA,
+// else relative to the foreground window.
+bool ReadMousePosition(std::string_view rest) {
+  bool onScreen = false;
+  if (base::StartsWithUpper(rest, "TELA")) {
+    rest = base::TrimView(rest.substr(4));
+    onScreen = true;
+  }
+  int xCode = 0;
+  int yCode = 0;
+  if (!ReadTarget(rest, xCode) || !ReadTarget(rest, yCode)) return false;
+  if (!base::TrimView(rest).empty()) return false;
+  int x = 0;
+  int y = 0;
+  automation::CursorPosition(x, y);
+  if (!onScreen) {
+    int originX = 0;
+    int originY = 0;
+    automation::ForegroundOrigin(originX, originY);
+    x -= originX;
+    y -= originY;
+  }
+  Variable(xCode) = base::Decimal(x);
+  Variable(yCode) = base::Decimal(y);
+  return true;
+}
+
 }  // namespace
 
 bool CmdLe(std::string_view argument) {
@@ -48,7 +77,7 @@ bool CmdLe(std::string_view argument) {
     return true;
   }
   if (base::StartsWithUpper(text, "MOUSE ") || base::StartsWithUpper(text, "RATO "))
-    return InvalidCommand();  // the mouse position comes with desktop automation
+    return ReadMousePosition(base::TrimView(std::string_view(text).substr(5)));
 
   bool withModifiers = false;
   size_t tecla = base::UpperLatin1(text).find("TECLA ");
@@ -109,10 +138,14 @@ bool CmdLe(std::string_view argument) {
     screen::ScreenSetCurrentAttribute(0);
     value = screen::ScreenReadLineText();
     screen::ScreenSetCurrentAttribute(attribute);
-  } else {
-    // The field editor and the spoken line input arrive with the screen tools; until then
-    // every line form takes the plain line input.
+  } else if (source == Source::Mute) {
     value = screen::ScreenReadLineText();
+  } else if (source == Source::Edit) {
+    value = Variable(code);
+    uint8_t end = console::EditFieldToEol(value, screen::ScreenColumn(), screen::ScreenRow(), 1024);
+    if (end == 27) value.clear();
+  } else {
+    console::ReadLineSpoken(value);
   }
   Variable(code) = std::move(value);
   return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/bytes.h"
+#include "console/console.h"
 #include "interpreter/commands.h"
 #include "interpreter/control.h"
 #include "interpreter/interpreter.h"
@@ -231,6 +232,7 @@ void InterpreterResetForTests() {
   state.commandFilter = filter;
   state.maxValueBytes = maxValueBytes;
   state.stepBudget = stepBudget;
+  console::ConsoleReset();
   ScriptReset();
 }
 

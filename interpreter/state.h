@@ -115,6 +115,8 @@ struct InterpreterState {
   bool tlsRequested = false;
   std::string lastHost;
   uint16_t lastPort = 0;
+  // MENU EXECUTA starts here when the item variable does not hold a number.
+  int32_t currentMenuItem = 1;
   std::vector<std::string> params;
   uint32_t randomSeed = 0;
   ProgramIndex index;

@@ -217,6 +217,13 @@ void ScreenCursorTo(int column, int row) {
   state.row = std::clamp(row, 1, kRows) - 1;
 }
 
+void ScreenCursorRestore(int column, int row) {
+  ScreenOpen();
+  PaintChanged();
+  state.column = std::clamp(column, 1, kColumns + 1) - 1;
+  state.row = std::clamp(row, 1, kRows) - 1;
+}
+
 int ScreenColumn() {
   ScreenOpen();
   return state.column + 1;

@@ -27,7 +27,9 @@ void ScreenWriteChar(char c);
 // Flushes written text to the window and dispatches pending messages.
 void ScreenFlush();
 void ScreenCursorTo(int column, int row);  // 1-based, clamped
-int ScreenColumn();                        // 1-based; 81 after filling the last column
+// Puts the cursor back where ScreenColumn and ScreenRow reported it (column 81 too).
+void ScreenCursorRestore(int column, int row);
+int ScreenColumn();  // 1-based; 81 after filling the last column
 int ScreenRow();
 void ScreenClear();
 void ScreenClearToEol();

@@ -113,4 +113,15 @@ ProgramRun RunLines(const std::vector<std::string>& lines, const std::string& ke
   return run;
 }
 
+bool RunWithKeys(const std::string& keys, const std::function<void()>& body) {
+  ScopedEnv keyEnv("ORVALO_KEYS", keys);
+  ResetAll();
+  try {
+    body();
+  } catch (const Halted&) {
+    return true;
+  }
+  return false;
+}
+
 }  // namespace testing_support

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,5 +55,9 @@ struct ProgramRun {
   bool halted = false;  // the window was closed (keys ran out)
 };
 ProgramRun RunLines(const std::vector<std::string>& lines, const std::string& keys = "");
+
+// Runs body from a fresh program state with the keys feeding the headless display; true
+// when the keys ran out and the program ended while body waited for another.
+bool RunWithKeys(const std::string& keys, const std::function<void()>& body);
 
 }  // namespace testing_support

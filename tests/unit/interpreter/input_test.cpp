@@ -48,7 +48,10 @@ TEST(LeTest, Lines) {
   auto run = RunLines({"LE MUDO $nome", "LE x", "LE EDITA y", "LE", "ESCREVE $nome x y"},
                       "Ana{Enter}b{Enter}c{Enter}zz{Enter}");
   EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.rows[4], "Anabc");
+  // The field editor leaves the cursor at the field's start, where LE's plain input
+  // then writes.
+  EXPECT_EQ(run.rows[2], "zz");
+  EXPECT_EQ(run.rows[3], "Anabc");
 }
 
 TEST(LeTest, PasswordsAreNotVisible) {
@@ -64,14 +67,20 @@ TEST(LeTest, PasswordsAreNotVisible) {
 }
 
 TEST(LeTest, FormsThatFail) {
-  const char* const lines[] = {"LE MOUSE x y", "LE RATO x y", "LE CONSOLE 1",
-                               "LE MUDO",      "LE #x a",     "LE 1"};
+  const char* const lines[] = {"LE MOUSE x",   "LE RATO x y z", "LE MOUSE TELA", "LE CONSOLE",
+                               "LE CONSOLE 1", "LE MUDO",       "LE #x a",       "LE 1"};
   for (const char* line : lines) {
     auto run = RunLines({line}, "a{Enter}");
     EXPECT_EQ(run.code, 1) << line;
   }
-  auto run = RunLines({"LE MOUSE x y"});
-  EXPECT_EQ(run.rows[0], "Comando inv\xE1lido: LE");
+}
+
+TEST(LeTest, MouseAndConsole) {
+  // The headless display has no pointer: both positions are 0, 0.
+  auto run = RunLines({"SEJA x = 9", "SEJA y = 9", "LE MOUSE x y", "LE rato tela $a $b",
+                       "SEJA c = \"velho\"", "LE CONSOLE c", "ESCREVE x y $a $b \"[\" c \"]\""});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.rows[0], "0000[]");
 }
 
 TEST(LeTest, AKeyAloneIsThrownAway) {
