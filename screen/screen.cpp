@@ -10,6 +10,8 @@
 #include "base/cp1252.h"
 #include "host/clock/clock.h"
 #include "host/fs/path.h"
+#include "host/media/mci.h"
+#include "host/midi/midi.h"
 #include "host/system/paths.h"
 #include "host/trace/trace.h"
 #include "screen/config.h"
@@ -17,6 +19,8 @@
 
 namespace screen {
 namespace {
+
+constexpr uint16_t kMidiStepMs = 20;
 
 ScreenState state;
 
@@ -65,6 +69,8 @@ void DispatchPending() {
   host::display::Event event;
   while (state.backend && state.backend->PollEvent(event)) ScreenHandleEvent(event);
   TonePump();
+  host::media::MciPump();
+  host::midi::MidiPump();
   if (state.pumpHandler != nullptr) state.pumpHandler();
 }
 
@@ -380,6 +386,13 @@ std::string ScreenReadLineText() {
 }
 
 void PauseMs(uint16_t ms) {
+  // Sounding MIDI notes are rendered as the pause goes, in steps shorter than the sound
+  // the synthesizer keeps queued ahead.
+  while (ms > kMidiStepMs && host::midi::MidiSounding()) {
+    host::clock::Sleep(kMidiStepMs);
+    host::midi::MidiPump();
+    ms = static_cast<uint16_t>(ms - kMidiStepMs);
+  }
   host::clock::Sleep(ms);
   if (!state.created) return;
   if (state.keyCount == 0) state.backend->Paused();

@@ -13,6 +13,8 @@ packages=(
   xvfb xauth x11-utils xdotool python3
   # speech and sound
   libespeak-ng-dev espeak-ng-data sox
+  # media devices, MIDI synthesizer and its General MIDI sound font, test media files
+  libmpv-dev libfluidsynth-dev libasound2-dev timgm6mb-soundfont ffmpeg
   # voice data: Brazilian word list for the voice measurements
   wbrazilian
 )

@@ -8,6 +8,8 @@
 #include "engines/diphone/diphone.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
+#include "host/media/mci.h"
+#include "host/midi/midi.h"
 #include "host/trace/trace.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/state.h"
@@ -35,6 +37,8 @@ void ResetAll() {
   diphone::DiphoneReset();
   speech::SoundReset();
   speech::WavReset();
+  host::media::MciReset();
+  host::midi::MidiReset();
   host::audio::ClearCaptured();
   interpreter::InterpreterResetForTests();
 }
