@@ -168,6 +168,8 @@ std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options) {
       {"audio-fallback-to-null", "yes"},
       {"save-position-on-quit", "no"},
       {"resume-playback", "no"},
+      // Video is drawn only into the program's X11 window.
+      {"gpu-context", "x11egl,x11"},
       {"sub-auto", "no"},
       {"audio-file-auto", "no"},
   };
