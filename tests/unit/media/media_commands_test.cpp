@@ -35,10 +35,16 @@ TEST(MediaCommands, TocaReturnsAtTheEndOrAtOnceInTheBackground) {
   EXPECT_LT(waited, 4);
   EXPECT_EQ(host::media::MciOpenDevices(), 0);
 
+  // In the background: back once the file has opened, long before its three seconds.
   testing_support::ResetAll();
-  double background = SecondsToRun({"TOCA \"" + wav + "\" &"});
-  EXPECT_LT(background, 0.5);
+  std::string longer = (folder.path() / "longo.wav").string();
+  ASSERT_TRUE(media_test::MakeWav(longer, 3, 440));
+  double background = SecondsToRun({"TOCA \"" + longer + "\" &"});
+  EXPECT_LT(background, 1.5);
   EXPECT_EQ(host::media::MciOpenDevices(), 1);
+  std::string mode;
+  host::media::MciSendString("status " + longer + " mode", mode);
+  EXPECT_EQ(mode, "playing");
 }
 
 TEST(MediaCommands, MiddleCSoundsNear262Hz) {
