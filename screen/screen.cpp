@@ -331,7 +331,10 @@ uint8_t KeyRead() {
     state.waitingForKey = true;
     state.backend->SetCaret(state.focused, state.column, state.row);
     while (state.keyCount == 0) {
-      if (!state.backend->WaitEvent()) ScreenCloseAndHalt();
+      // Sounding MIDI notes go on while the program waits for a key.
+      bool waited = host::midi::MidiSounding() ? state.backend->WaitEventFor(kMidiStepMs)
+                                               : state.backend->WaitEvent();
+      if (!waited) ScreenCloseAndHalt();
       PumpAllMessages();
     }
     state.backend->SetCaret(false, state.column, state.row);

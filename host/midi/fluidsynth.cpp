@@ -91,10 +91,12 @@ class SynthOut final : public MidiOut {
   void Pump() override {
     out_->TakeCompleted();
     uint64_t now = host::clock::MonotonicMs();
-    uint64_t targetFrames = (now - startMs_ + kLeadMs) * kRate / 1000;
+    uint64_t nowFrames = (now - startMs_) * kRate / 1000;
+    uint64_t targetFrames = nowFrames + kLeadMs * kRate / 1000;
     if (fluid_synth_get_active_voice_count(synth_.get()) == 0) {
-      // Silence is not rendered: time passes, and the next note starts at once.
-      renderedFrames_ = std::max(renderedFrames_, targetFrames);
+      // Silence is not rendered: time passes, and the next note starts at once with
+      // its lead.
+      renderedFrames_ = std::max(renderedFrames_, nowFrames);
       return;
     }
     if (targetFrames > renderedFrames_ + kMostCatchUpMs * kRate / 1000)
