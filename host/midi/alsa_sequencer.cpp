@@ -9,6 +9,10 @@
 namespace host::midi {
 namespace {
 
+// The ALSA library writes its complaints to the program's terminal; they become the
+// spoken message of the caller instead.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
 struct SequencerClose {
   void operator()(snd_seq_t* seq) const { snd_seq_close(seq); }
 };
@@ -68,6 +72,7 @@ class SequencerOut final : public MidiOut {
 
 std::unique_ptr<MidiOut> CreateSequencerOut(const std::string& port, MidiOpenError& error) {
   error = MidiOpenError::NoPort;
+  snd_lib_error_set_handler(QuietAlsa);
   snd_seq_t* raw = nullptr;
   if (snd_seq_open(&raw, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return nullptr;
   std::unique_ptr<snd_seq_t, SequencerClose> seq(raw);
