@@ -58,7 +58,6 @@ FORMAT_PENDING = {
     "host/trace/trace.cpp",
     "interpreter/pending/automation.cpp",
     "interpreter/pending/console.cpp",
-    "interpreter/pending/media.cpp",
     "interpreter/pending/network.cpp",
     "interpreter/readers.cpp",
     "interpreter/run.cpp",
