@@ -12,6 +12,7 @@
 #include "host/fs/path.h"
 #include "host/media/mci.h"
 #include "host/midi/midi.h"
+#include "host/process/spawn.h"
 #include "host/system/paths.h"
 #include "host/trace/trace.h"
 #include "screen/config.h"
@@ -72,6 +73,8 @@ void DispatchPending() {
   host::media::MciPump();
   host::midi::MidiPump();
   if (state.pumpHandler != nullptr) state.pumpHandler();
+  // Programs the script started are collected as they end, so none stays a zombie.
+  host::process::ReapChildren();
 }
 
 bool FirstLetterIsS(const std::string& value) {
@@ -316,6 +319,11 @@ std::string ScreenTitle() {
 void ScreenShow(host::display::ShowCommand command) {
   ScreenOpen();
   state.backend->Show(command);
+}
+
+uint64_t ScreenWindowId() {
+  ScreenOpen();
+  return state.backend->WindowId();
 }
 
 bool KeyAvailable() {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "automation/automation.h"
 #include "engines/diphone/diphone.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
@@ -40,6 +41,7 @@ void ResetAll() {
   host::media::MciReset();
   host::midi::MidiReset();
   host::audio::ClearCaptured();
+  automation::AutomationReset();
   interpreter::InterpreterResetForTests();
 }
 
