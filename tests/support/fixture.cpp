@@ -7,6 +7,7 @@
 
 #include "automation/automation.h"
 #include "engines/diphone/diphone.h"
+#include "engines/marela/marela.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
 #include "host/media/mci.h"
@@ -24,7 +25,9 @@ namespace testing_support {
 namespace {
 
 struct Halted {};
-[[noreturn]] void ThrowHalt() { throw Halted{}; }
+[[noreturn]] void ThrowHalt() {
+  throw Halted{};
+}
 
 }  // namespace
 
@@ -36,6 +39,7 @@ void ResetAll() {
   screen::ConfigReset();
   speech::SpeechReset();
   diphone::DiphoneReset();
+  marela::MarelaReset();
   speech::SoundReset();
   speech::WavReset();
   host::media::MciReset();
@@ -73,8 +77,10 @@ ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
 }
 
 ScopedEnv::~ScopedEnv() {
-  if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-  else unsetenv(name_.c_str());
+  if (had_)
+    setenv(name_.c_str(), old_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());
 }
 
 std::string RowText(int row) {
