@@ -10,6 +10,8 @@
 #include "base/cp1252.h"
 #include "host/clock/clock.h"
 #include "host/fs/path.h"
+#include "host/media/mci.h"
+#include "host/midi/midi.h"
 #include "host/process/spawn.h"
 #include "host/system/paths.h"
 #include "host/trace/trace.h"
@@ -18,6 +20,8 @@
 
 namespace screen {
 namespace {
+
+constexpr uint16_t kMidiStepMs = 20;
 
 ScreenState state;
 
@@ -66,6 +70,8 @@ void DispatchPending() {
   host::display::Event event;
   while (state.backend && state.backend->PollEvent(event)) ScreenHandleEvent(event);
   TonePump();
+  host::media::MciPump();
+  host::midi::MidiPump();
   if (state.pumpHandler != nullptr) state.pumpHandler();
   // Programs the script started are collected as they end, so none stays a zombie.
   host::process::ReapChildren();
@@ -340,7 +346,10 @@ uint8_t KeyRead() {
     state.waitingForKey = true;
     state.backend->SetCaret(state.focused, state.column, state.row);
     while (state.keyCount == 0) {
-      if (!state.backend->WaitEvent()) ScreenCloseAndHalt();
+      // Sounding MIDI notes go on while the program waits for a key.
+      bool waited = host::midi::MidiSounding() ? state.backend->WaitEventFor(kMidiStepMs)
+                                               : state.backend->WaitEvent();
+      if (!waited) ScreenCloseAndHalt();
       PumpAllMessages();
     }
     state.backend->SetCaret(false, state.column, state.row);
@@ -395,6 +404,13 @@ std::string ScreenReadLineText() {
 }
 
 void PauseMs(uint16_t ms) {
+  // Sounding MIDI notes are rendered as the pause goes, in steps shorter than the sound
+  // the synthesizer keeps queued ahead.
+  while (ms > kMidiStepMs && host::midi::MidiSounding()) {
+    host::clock::Sleep(kMidiStepMs);
+    host::midi::MidiPump();
+    ms = static_cast<uint16_t>(ms - kMidiStepMs);
+  }
   host::clock::Sleep(ms);
   if (!state.created) return;
   if (state.keyCount == 0) state.backend->Paused();

@@ -15,6 +15,8 @@ packages=(
   libxtst-dev openbox
   # speech and sound
   libespeak-ng-dev espeak-ng-data sox
+  # media devices, MIDI synthesizer and its General MIDI sound font, test media files
+  libmpv-dev libfluidsynth-dev libasound2-dev timgm6mb-soundfont ffmpeg
   # voice data: Brazilian word list for the voice measurements
   wbrazilian
   # network: TLS headers (the library is loaded at run time), trusted certificates, the

@@ -175,6 +175,13 @@ class Backend {
   // Blocks until an event is pending.  The screen module calls it only while it waits
   // for a key with the key queue empty.  False: no event can ever come again.
   virtual bool WaitEvent() = 0;
+  // Like WaitEvent, but also returns, with nothing pending, once timeoutMs have passed
+  // (a program waiting for a key while its synthesizer sounds keeps feeding it).
+  // Backends without a real clock (headless) wait as WaitEvent does.
+  virtual bool WaitEventFor(int timeoutMs) {
+    (void)timeoutMs;
+    return WaitEvent();
+  }
   // A pause of the program ended while the key queue was empty.
   virtual void Paused() {}
   // Posts a wake-up message that ends a WaitEvent.

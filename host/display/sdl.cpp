@@ -408,6 +408,16 @@ class SdlBackend final : public Backend {
     return true;
   }
 
+  bool WaitEventFor(int timeoutMs) override {
+    PaintIfDirty();
+    if (!pending_.empty()) return true;
+    SDL_Event raw;
+    // No event before the time is up is not an error; a broken queue shows at the next
+    // WaitEvent.
+    if (SDL_WaitEventTimeout(&raw, timeoutMs)) Translate(raw);
+    return true;
+  }
+
   void PostWake(int message) override {
     if (wakeEvent_ == static_cast<Uint32>(-1)) return;
     SDL_Event wake{};

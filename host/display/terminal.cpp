@@ -272,6 +272,16 @@ class TerminalBackend final : public Backend {
     return true;
   }
 
+  bool WaitEventFor(int timeoutMs) override {
+    PaintIfDirty();
+    if (!pending_.empty()) return true;
+    if (!ReadInput(decoder_.HasPending() ? std::min(kEscapeWaitMs, timeoutMs) : timeoutMs))
+      return false;
+    PaintIfDirty();
+    woken_ = false;
+    return true;
+  }
+
   void PostWake(int message) override {
     Event wake;
     wake.type = Event::Type::Wake;

@@ -57,8 +57,6 @@ FORMAT_PENDING = {
     "host/system/paths.cpp",
     "host/trace/trace.cpp",
     "interpreter/pending/automation.cpp",
-    "interpreter/pending/media.cpp",
-    "interpreter/pending/network.cpp",
     "interpreter/readers.cpp",
     "interpreter/run.cpp",
     "interpreter/state.h",

@@ -6,6 +6,7 @@
 #   NAME.args    command-line parameters, one per line
 #   NAME.env     extra VAR=value lines; @WORK@ stands for the test's folder
 #   NAME.files/  files copied into the test's folder, which is the current folder
+#   NAME.setup   a shell script run in the test's folder first (to make media files)
 #   NAME.screen  the expected screen (trailing blank rows may be left out)
 #   NAME.trace   the expected trace; only the kinds of line it holds are compared
 #                (an empty file expects an empty trace)
@@ -21,6 +22,14 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/config"
 if [ -d "$base.files" ]; then cp -a "$base.files/." "$work/"; fi
 cp "$script" "$work/$name.rot"
+if [ -f "$base.setup" ]; then
+  setup=$(realpath "$base.setup")
+  if ! (cd "$work" && bash "$setup") >"$work/setup.log" 2>&1; then
+    echo "setup failed:"
+    cat "$work/setup.log"
+    exit 1
+  fi
+fi
 
 export ORVALO_DISPLAY=headless ORVALO_AUDIO=capture
 export ORVALO_HOME="$work/home" XDG_CONFIG_HOME="$work/config"

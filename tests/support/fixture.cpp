@@ -10,6 +10,8 @@
 #include "engines/marela/marela.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
+#include "host/media/mci.h"
+#include "host/midi/midi.h"
 #include "host/trace/trace.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/state.h"
@@ -41,6 +43,8 @@ void ResetAll() {
   marela::MarelaReset();
   speech::SoundReset();
   speech::WavReset();
+  host::media::MciReset();
+  host::midi::MidiReset();
   host::audio::ClearCaptured();
   automation::AutomationReset();
   interpreter::InterpreterResetForTests();

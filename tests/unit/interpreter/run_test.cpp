@@ -35,9 +35,9 @@ TEST(RunTest, IndentedCommandsRunAndTabsJoinTheWord) {
 }
 
 TEST(RunTest, WordsOfNotYetBuiltFamiliesAreInvalid) {
-  auto run = RunLines({"midi abre"});
+  auto run = RunLines({"sensor abre"});
   EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.rows[0], "Comando inv\xE1lido: MIDI");
+  EXPECT_EQ(run.rows[0], "Comando inv\xE1lido: SENSOR");
 }
 
 TEST(RunTest, AccentedWordsReachTheSameHandler) {

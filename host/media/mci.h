@@ -1,0 +1,35 @@
+// The media control facility: MCI command strings and their text replies, over one
+// media player per open device (host/media/mpv.cpp).
+//
+// Devices are named by their alias (or, without one, by the file name they were opened
+// with) and numbered from 1, the lowest free number first.  Every command and its reply
+// go to the trace as "mci COMMAND => REPLY".  Everything runs on the program's thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/media/mci_command.h"
+
+namespace host::media {
+
+// Runs one command string.  reply receives the answer (at most kMciReplyBytes - 1
+// bytes): the device number for open, the item asked for by status, else empty; it is
+// empty whenever the result is not MciError::None.
+MciError MciSendString(std::string_view command, std::string& reply);
+
+// The program's message pump, run while a command waits (an open loading its file, a
+// play with "wait").
+void MciSetPump(void (*pump)());
+
+// Takes every device's news and closes the devices that "play FILE" opened once their
+// sound has ended; the program's message pump calls it.
+void MciPump();
+
+// The number of open devices.
+int MciOpenDevices();
+
+// Closes every device and forgets the settings read from the environment; for tests.
+void MciReset();
+
+}  // namespace host::media
