@@ -172,10 +172,11 @@ int32_t File::Fill() {
   return kIoOk;
 }
 
-int32_t File::ReadLine(std::string& line) {
+int32_t File::ReadLine(std::string& line, size_t maxBytes) {
   line.clear();
   if (fd_ < 0) return kIoInvalidHandle;
   bool any = false;
+  bool tooLong = false;  // past maxBytes: the rest of the line is only skipped
   while (true) {
     if (position_ >= buffer_.size()) {
       if (textEnded_) break;
@@ -185,14 +186,14 @@ int32_t File::ReadLine(std::string& line) {
     }
     size_t stop = buffer_.find_first_of("\n\x1A", position_);
     size_t end = stop == std::string::npos ? buffer_.size() : stop;
-    size_t room = kMaxLineBytes - line.size();
-    if (end - position_ > room) {
-      line.append(buffer_, position_, room);
-      position_ += room;
-      return kIoOk;
-    }
     if (end > position_) any = true;
-    line.append(buffer_, position_, end - position_);
+    // One byte more than the limit is kept for the carriage return that may end the line.
+    if (!tooLong && end - position_ > maxBytes + 1 - line.size()) {
+      tooLong = true;
+      line.clear();
+      line.shrink_to_fit();
+    }
+    if (!tooLong) line.append(buffer_, position_, end - position_);
     if (stop == std::string::npos) {
       position_ = end;
       continue;
@@ -206,7 +207,12 @@ int32_t File::ReadLine(std::string& line) {
     }
     position_ = stop + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return kIoOk;
+    any = true;  // an empty line is still a line
+    break;
+  }
+  if (tooLong || line.size() > maxBytes) {
+    line.clear();
+    return kIoLineTooLong;
   }
   return any ? kIoOk : kIoEndOfFile;
 }
