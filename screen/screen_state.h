@@ -70,6 +70,8 @@ struct ScreenState {
   HaltHook haltHook = nullptr;
   void (*pumpHandler)() = nullptr;
   bool ended = false;
+  // The status the process ends with when the window closes or the program ends.
+  int exitStatus = 0;
 };
 
 ScreenState& State();

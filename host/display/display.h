@@ -166,6 +166,8 @@ class Backend {
   virtual bool StaysAfterEnd() const { return false; }
   // True when the system clipboard is reachable through this display.
   virtual bool HasSystemClipboard() const { return false; }
+  // True when the display reports key releases (six-key Braille chords need them).
+  virtual bool ReportsKeyReleases() const { return true; }
 
   // Takes the next pending event without waiting.
   virtual bool PollEvent(Event& event) = 0;

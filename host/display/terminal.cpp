@@ -142,6 +142,7 @@ class TerminalBackend final : public Backend {
   }
 
   const char* Name() const override { return "terminal"; }
+  bool ReportsKeyReleases() const override { return false; }
 
   // A terminal on a desktop shares the desktop's clipboard.
   bool HasSystemClipboard() const override {

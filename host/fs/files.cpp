@@ -301,6 +301,28 @@ bool IsRegularFile(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool IsFolder(const std::string& hostPath) {
+  if (hostPath.empty() || HasNul(hostPath)) return false;
+  struct stat info;
+  return ::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int32_t ReadWholeFile(const std::string& hostPath, std::string& bytes) {
+  bytes.clear();
+  File file;
+  int32_t code = file.Open(hostPath, File::Mode::Read);
+  if (code != kIoOk) return code;
+  std::string chunk(kReadChunk, '\0');
+  while (true) {
+    size_t count = 0;
+    code = file.ReadBlock(chunk.data(), chunk.size(), count);
+    if (code != kIoOk) return code;
+    if (count == 0) break;
+    bytes.append(chunk, 0, count);
+  }
+  return file.Close();
+}
+
 bool IsSameEntry(const std::string& first, const std::string& second) {
   if (HasNul(first) || HasNul(second)) return false;
   struct stat a, b;

@@ -109,6 +109,10 @@ int32_t ListFolder(const std::string& hostPath, std::vector<FolderEntry>& entrie
 bool EntryExists(const std::string& hostPath);
 // stat: the path names a regular file (links followed).
 bool IsRegularFile(const std::string& hostPath);
+// stat: the path names a folder (links followed).
+bool IsFolder(const std::string& hostPath);
+// Every byte of a regular file.
+int32_t ReadWholeFile(const std::string& hostPath, std::string& bytes);
 // Both paths name the same existing entry (the same device and inode, links not followed).
 bool IsSameEntry(const std::string& first, const std::string& second);
 
