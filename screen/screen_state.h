@@ -43,6 +43,9 @@ struct ScreenState {
   bool capitalNext = false;
   bool capitalLock = false;
   bool numberMode = false;
+  // The letter of a Ctrl+Alt combination that switched the Braille mode: its release is
+  // no chord key, whatever order the modifiers come up in.
+  char swallowKeyUp = 0;
   host::display::Modifiers keyModifiers;
 
   std::string title;

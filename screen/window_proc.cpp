@@ -68,9 +68,11 @@ void HandleKeyDown(const Event& event) {
     case ScreenKeyAction::Quit:
       ScreenCloseAndHalt();
     case ScreenKeyAction::BrailleOff:
+      if (event.key == Key::Letter) state.swallowKeyUp = event.symbol;
       BrailleKeyboardMode(0);
       return;
     case ScreenKeyAction::BrailleNext:
+      if (event.key == Key::Letter) state.swallowKeyUp = event.symbol;
       BrailleKeyboardMode(state.brailleMode + 1);
       return;
     case ScreenKeyAction::ScreenReview:
@@ -94,7 +96,6 @@ void HandleKeyDown(const Event& event) {
 }
 
 void HandleChar(const Event& event) {
-  ScreenState& state = State();
   uint8_t c = event.ch;
   if (ChordsActive() && (c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return;
   if (FreeBytes() < 1) return;
@@ -158,6 +159,11 @@ void ScreenHandleEvent(const Event& event) {
       }
       break;
     case Event::Type::KeyUp:
+      if (state.swallowKeyUp != 0 && event.key == Key::Letter &&
+          event.symbol == state.swallowKeyUp) {
+        state.swallowKeyUp = 0;
+        break;
+      }
       if (ChordsActive()) BrailleKeyUp(event);
       break;
     case Event::Type::Char:

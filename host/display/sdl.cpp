@@ -272,8 +272,7 @@ class SdlBackend final : public Backend {
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0)
       top = left = bottom = right = 0;
-    FitCells(work.w - left - right, work.h - top - bottom, grid.columns, grid.rows, width,
-             height);
+    FitCells(work.w - left - right, work.h - top - bottom, grid.columns, grid.rows, width, height);
     if (!OpenFonts(width, height)) {
       window_.reset();
       return false;
