@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/diphone_files.h"
 #include "engines/diphone/diphone.h"
+#include "speech/speech.h"
+#include "tests/support/diphone_files.h"
 
 namespace {
 
@@ -82,15 +83,15 @@ int main(int argc, char** argv) {
   int opened = -1;
   const char* voice = "configured voice";
   if (argc > 2) {
-    opened = diphone::DiphoneOpenFolders(argv[1], argv[2]);
+    opened = diphone::DiphoneOpen(argv[1], argv[2]);
     voice = "voice of the folders given";
   } else if (!synthetic) {
-    opened = diphone::DiphoneOpen();
+    opened = speech::SpeechOpenVoice();
   }
   if (opened != diphone::kOpenReady) {
     made = MakeSyntheticVoice();
     diphone::DiphoneClose();
-    opened = diphone::DiphoneOpenFolders((made / "letras").string(), (made / "difones").string());
+    opened = diphone::DiphoneOpen((made / "letras").string(), (made / "difones").string());
     voice = "synthetic voice";
     if (opened != diphone::kOpenReady) {
       std::fprintf(stderr, "the synthetic voice did not open: %d\n", opened);

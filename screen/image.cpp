@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/little_endian.h"
 #include "host/fs/path.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
@@ -17,13 +18,11 @@ constexpr uint64_t kMaxPixels = 16u * 1024 * 1024;
 constexpr size_t kMaxFileBytes = 256u * 1024 * 1024;
 
 uint32_t Le32(std::string_view bytes, size_t at) {
-  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return base::ReadLe32(reinterpret_cast<const uint8_t*>(bytes.data() + at));
 }
 
 uint16_t Le16(std::string_view bytes, size_t at) {
-  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
+  return base::ReadLe16(reinterpret_cast<const uint8_t*>(bytes.data() + at));
 }
 
 uint8_t ByteAt(std::string_view bytes, size_t at) {

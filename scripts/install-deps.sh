@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # toolchain and test tools
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev tcl
   # display, fonts, clipboard
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core

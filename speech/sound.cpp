@@ -1,10 +1,8 @@
 // Waiting for and stopping all sound (WAV player, external synthesizer and keyboard
-// together), the synthesizer dispatcher, and the WAV header and image helpers of the
-// engines.
+// together), the synthesizer dispatcher, and playing a finished image to its end.
 #include "speech/sound.h"
 
 #include <array>
-#include <cstring>
 
 #include "base/bytes.h"
 #include "host/trace/trace.h"
@@ -122,32 +120,6 @@ void SpeechStopAll() {
   state.stopRequested = true;
   if (state.externalActive && (SynthBusy(false) || state.kind == kSynthMarela)) SynthStop();
   screen::PostWake(kWakeAfterStop);
-}
-
-std::vector<uint8_t> WavMakeHeader(uint32_t dataBytes, uint32_t rate, uint16_t channels,
-                                   uint16_t bits) {
-  std::vector<uint8_t> header(44);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  auto put16 = [&](size_t at, uint16_t v) {
-    header[at] = static_cast<uint8_t>(v);
-    header[at + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  std::memcpy(&header[0], "RIFF", 4);
-  put32(4, dataBytes + 36);
-  std::memcpy(&header[8], "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, channels);
-  put32(24, rate);
-  put32(28, rate * channels * (bits / 8u));
-  // The engines' images always say 1 here, whatever the format; players ignore it.
-  put16(32, 1);
-  put16(34, bits);
-  std::memcpy(&header[36], "data", 4);
-  put32(40, dataBytes);
-  return header;
 }
 
 void WavPlayImageWait(const uint8_t* image, size_t size) {

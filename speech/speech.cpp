@@ -1,7 +1,6 @@
 // Speaking text, characters, prompts and signals, and writing while speaking.
 #include "speech/speech.h"
 
-
 #include "engines/diphone/diphone.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
@@ -20,6 +19,9 @@ namespace speech {
 namespace {
 
 constexpr size_t kClickSamples = 256;
+// The voice's folder settings are kept whole up to the ini value limit: a longer cut
+// would silently point a deep installation at a folder that does not exist.
+constexpr size_t kVoiceFolderMax = 255;
 
 struct SpeechState {
   std::string soundFolder;
@@ -85,11 +87,35 @@ std::string CharacterFolder() {
   return folder.empty() ? state.lettersFolder : folder;
 }
 
-bool IsWordChar(unsigned char c) { return c == ' ' || base::IsAsciiLetter(c) || c >= 128; }
-bool IsLetter(unsigned char c) { return base::IsAsciiLetter(c) || c >= 128; }
+bool IsWordChar(unsigned char c) {
+  return c == ' ' || base::IsAsciiLetter(c) || c >= 128;
+}
+bool IsLetter(unsigned char c) {
+  return base::IsAsciiLetter(c) || c >= 128;
+}
 
 void WaitWhileBusy() {
   while (SpeechBusy()) screen::PauseMs(5);
+}
+
+// The built-in voice's images go to the WAV player, one at a time.
+class PlayerSink : public diphone::DiphoneSink {
+ public:
+  void Play(const uint8_t* image, size_t size) override { WavPlayImageWait(image, size); }
+  void Drain() override { SpeechWaitWhileBusy(); }
+};
+
+diphone::DiphoneSink& VoiceSink() {
+  static PlayerSink sink;
+  return sink;
+}
+
+// A folder setting of [TRADUTOR] as the file itself holds it: no fallback to the
+// installation's copy and no folder substitutions.
+std::string VoiceFolderSetting(std::string_view key) {
+  std::string value = screen::ConfigReadRaw("TRADUTOR", key);
+  if (value.size() > kVoiceFolderMax) value.resize(kVoiceFolderMax);
+  return value;
 }
 
 // A pause character at the front of text: spoken, then the pause that follows it.
@@ -99,9 +125,12 @@ void SpeakPauseCharacter(std::string_view text) {
   uint8_t p = static_cast<uint8_t>(text[0]);
   SpeakChar(p);
   bool spaceFollows = text.size() > 1 && text[1] == ' ';
-  if (p == '(' || p == ')' || p == ':' || p == ';') PauseUnlessKey(state.pauseColon);
-  else if ((p == ',' || p == '-') && spaceFollows) PauseUnlessKey(state.pauseComma);
-  else if (p == '.' && spaceFollows) PauseUnlessKey(state.pauseFullStop);
+  if (p == '(' || p == ')' || p == ':' || p == ';')
+    PauseUnlessKey(state.pauseColon);
+  else if ((p == ',' || p == '-') && spaceFollows)
+    PauseUnlessKey(state.pauseComma);
+  else if (p == '.' && spaceFollows)
+    PauseUnlessKey(state.pauseFullStop);
 }
 
 void SpeakBuiltIn(std::string_view input) {
@@ -126,14 +155,16 @@ void SpeakBuiltIn(std::string_view input) {
     if (first >= '1' && first <= '9') {
       size_t end = at;
       bool hyphen = false;
-      while (end < text.size() && (base::IsDigit(static_cast<unsigned char>(text[end])) ||
-                                   text[end] == '-')) {
+      while (end < text.size() &&
+             (base::IsDigit(static_cast<unsigned char>(text[end])) || text[end] == '-')) {
         hyphen = hyphen || text[end] == '-';
         ++end;
       }
       std::string_view run = std::string_view(text).substr(at, end - at);
-      if (hyphen || run.size() >= 7) SpellText(run);
-      else SpeakWords(NumberToWords(std::stoll(std::string(run))), Gender::Masculine);
+      if (hyphen || run.size() >= 7)
+        SpellText(run);
+      else
+        SpeakWords(NumberToWords(std::stoll(std::string(run))), Gender::Masculine);
       at = end;
       continue;
     }
@@ -141,11 +172,14 @@ void SpeakBuiltIn(std::string_view input) {
       size_t end = at;
       while (end < text.size() && IsWordChar(static_cast<unsigned char>(text[end]))) ++end;
       std::string_view run = std::string_view(text).substr(at, end - at);
-      if (base::UpperLatin1(run) == "WWW") SpellText(run);
-      else diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(run), false);
+      if (base::UpperLatin1(run) == "WWW")
+        SpellText(run);
+      else
+        diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(run), false);
       at = end;
       // Hyphenated words are spoken as one run.
-      if (at + 1 < text.size() && text[at] == '-' && IsLetter(static_cast<unsigned char>(text[at + 1])))
+      if (at + 1 < text.size() && text[at] == '-' &&
+          IsLetter(static_cast<unsigned char>(text[at + 1])))
         ++at;
       continue;
     }
@@ -162,9 +196,12 @@ void SpeakBuiltIn(std::string_view input) {
     std::string_view here = rest();
     if (here[0] == '-') {
       char next = here.size() >= 2 ? here[1] : ' ';
-      if (next == ' ' || next == '-') SpeakPauseCharacter(here);
-      else if (base::IsDigit(static_cast<unsigned char>(next))) PlaySoundName("_MENOS");
-      else SpeakChar('-');
+      if (next == ' ' || next == '-')
+        SpeakPauseCharacter(here);
+      else if (base::IsDigit(static_cast<unsigned char>(next)))
+        PlaySoundName("_MENOS");
+      else
+        SpeakChar('-');
     } else if (here.substr(0, 3) == "://") {
       SpellText(here.substr(0, 1));
     } else if (c == '(' || c == ')' || c == ',' || c == '.' || c == ':' || c == ';') {
@@ -191,11 +228,12 @@ void SpeechStart(int speed, std::string_view soundFolder) {
   std::string legacy = screen::ConfigRead("ORVALO", "LEGADO");
   screen::ConfigSetLegacyFallback(!legacy.empty() &&
                                   base::UpperByte(static_cast<unsigned char>(legacy[0])) == 'S');
-  if (speed <= 0) speed = screen::ConfigParseInt(screen::ConfigRead("TRADUTOR", "VELOCIDADE")).value;
+  if (speed <= 0)
+    speed = screen::ConfigParseInt(screen::ConfigRead("TRADUTOR", "VELOCIDADE")).value;
   if (speed <= 0 || speed > 5) speed = 3;
   state.speed = speed;
   SpeechApplyVoiceSettings(speed);
-  int opened = diphone::DiphoneOpen();
+  int opened = SpeechOpenVoice();
   if (opened != diphone::kOpenReady) {
     std::string name = diphone::DiphoneDatabaseName();
     screen::ScreenWrite("Erro de inicializa\xE7\xE3o: " + base::Decimal(opened) + "\r\n");
@@ -225,9 +263,24 @@ void SpeechStart(int speed, std::string_view soundFolder) {
   }
 }
 
+int SpeechOpenVoice() {
+  std::string letters = VoiceFolderSetting("dirLetras");
+  std::string diphones = VoiceFolderSetting("DIRDIFONES");
+  // Without settings the installed data folders are used, so that a personal
+  // configuration file that leaves these keys out still finds the voice.
+  if (letters.empty())
+    letters = host::fs::FromHostPath(host::system::InstallDataFolder()) + "/letras";
+  if (diphones.empty())
+    diphones = host::fs::FromHostPath(host::system::InstallDataFolder()) + "/difones";
+  diphone::DiphoneSetSink(&VoiceSink());
+  return diphone::DiphoneOpen(letters, diphones);
+}
+
 void SpeechApplyVoiceSettings(int speed) {
   std::string n = base::Decimal(speed);
-  auto read = [&](const char* key) { return screen::ConfigRead("SINTETIZADOR", std::string(key) + n); };
+  auto read = [&](const char* key) {
+    return screen::ConfigRead("SINTETIZADOR", std::string(key) + n);
+  };
   auto wholeOr = [&](const char* key, int32_t fallback) {
     screen::ConfigNumber number = screen::ConfigParseInt(read(key));
     return number.whole ? number.value : fallback;
@@ -311,8 +364,10 @@ void DialTones(std::string_view text) {
 
 void SpeakBatteryStatus() {
   host::power::PowerStatus power = host::power::ReadPowerStatus();
-  if (!power.hasBattery) PlaySoundName("_SEMBAT");
-  else Speak(base::Decimal(power.percent) + "%");
+  if (!power.hasBattery)
+    PlaySoundName("_SEMBAT");
+  else
+    Speak(base::Decimal(power.percent) + "%");
   if (!power.onMains) PlaySoundName("_SEMENER");
 }
 
@@ -347,7 +402,9 @@ void WriteLineSpeak(std::string_view text) {
   screen::ScreenFlush();
 }
 
-void WriteSpeakNumber(int32_t n) { WriteSpeak(base::Decimal(n)); }
+void WriteSpeakNumber(int32_t n) {
+  WriteSpeak(base::Decimal(n));
+}
 
 uint8_t KeyReadEcho() {
   uint8_t b = screen::KeyRead();
@@ -356,7 +413,9 @@ uint8_t KeyReadEcho() {
   return b;
 }
 
-void SpeechWaitWhileBusy() { WaitWhileBusy(); }
+void SpeechWaitWhileBusy() {
+  WaitWhileBusy();
+}
 
 void PauseUnlessKey(int32_t ms) {
   for (int32_t step = 0; step < ms / 50; ++step)
@@ -394,18 +453,31 @@ void OpenTarget(std::string_view input) {
   std::vector<std::string> hostArguments;
   for (const std::string& argument : arguments)
     hostArguments.push_back(host::fs::ToHostPath(argument));
-  host::process::SpawnDetached(host::fs::ToHostPath(program), hostArguments,
-                               CurrentFolder());
+  host::process::SpawnDetached(host::fs::ToHostPath(program), hostArguments, CurrentFolder());
   WaitWhileBusy();
 }
 
-std::string SoundFolder() { return state.soundFolder; }
-std::string LettersFolder() { return state.lettersFolder; }
-bool EchoTypedCharacters() { return state.echoTyped; }
-void SetEchoTypedCharacters(bool on) { state.echoTyped = on; }
-bool ClearOnFirstKey() { return state.clearOnFirstKey; }
-int SpeechSpeed() { return state.speed; }
+std::string SoundFolder() {
+  return state.soundFolder;
+}
+std::string LettersFolder() {
+  return state.lettersFolder;
+}
+bool EchoTypedCharacters() {
+  return state.echoTyped;
+}
+void SetEchoTypedCharacters(bool on) {
+  state.echoTyped = on;
+}
+bool ClearOnFirstKey() {
+  return state.clearOnFirstKey;
+}
+int SpeechSpeed() {
+  return state.speed;
+}
 
-void SpeechReset() { InitialiseState(); }
+void SpeechReset() {
+  InitialiseState();
+}
 
 }  // namespace speech

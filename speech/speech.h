@@ -15,6 +15,10 @@ using base::UpperLatin1;
 // Start and end.
 void SpeechStart(int speed, std::string_view soundFolder);
 void SpeechApplyVoiceSettings(int speed);
+// Opens the built-in voice with the folders of [TRADUTOR] dirLetras and DIRDIFONES (the
+// installed data folders when a setting is empty) and gives it the WAV player to speak
+// through: the engine's open result (diphone::kOpenReady and the others).
+int SpeechOpenVoice();
 void SpeechShutdown();
 
 // Speaking.

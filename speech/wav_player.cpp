@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "base/bytes.h"
+#include "base/little_endian.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "host/trace/trace.h"
@@ -64,12 +65,8 @@ struct WavPlayerState {
 
 WavPlayerState state;
 
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t Le16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
+using base::ReadLe16;
+using base::ReadLe32;
 
 bool SameId(const uint8_t* bytes, const char* id) {
   for (int i = 0; i < 4; ++i)
@@ -234,17 +231,17 @@ std::string RapidoTwin(std::string_view path) {
 // are not integer PCM.  Compressed or floating-point data played as PCM would be loud
 // noise, so those are refused.
 bool PcmFormatOf(const uint8_t* chunk, size_t size, Format& format) {
-  uint16_t tag = Le16(chunk);
+  uint16_t tag = ReadLe16(chunk);
   if (tag == kFormatExtensible) {
     // WAVE_FORMAT_EXTENSIBLE names the real format in the first two bytes of its GUID.
-    if (size < 26 || Le16(chunk + 24) != kFormatPcm) return false;
+    if (size < 26 || ReadLe16(chunk + 24) != kFormatPcm) return false;
   } else if (tag != kFormatPcm) {
     return false;
   }
-  format.channels = Le16(chunk + 2);
-  uint32_t rate = Le32(chunk + 4);
+  format.channels = ReadLe16(chunk + 2);
+  uint32_t rate = ReadLe32(chunk + 4);
   format.rate = rate > static_cast<uint32_t>(kMaximumRate) ? 0 : static_cast<int32_t>(rate);
-  format.bits = Le16(chunk + 14);
+  format.bits = ReadLe16(chunk + 14);
   return true;
 }
 
@@ -256,7 +253,7 @@ int32_t ReadFileHeader(std::ifstream& in, Format& format, uint32_t& dataSize) {
   if (!in.read(reinterpret_cast<char*>(header), 12) || !SameId(header, "RIFF")) return -1;
   uint8_t chunk[8];
   if (!in.read(reinterpret_cast<char*>(chunk), 8) || !SameId(chunk, "FMT ")) return -1;
-  uint32_t formatSize = Le32(chunk + 4);
+  uint32_t formatSize = ReadLe32(chunk + 4);
   if (formatSize < 16) return -1;
   // Only the first 40 bytes of a format can matter (the extensible form's size).
   std::array<uint8_t, 40> formatBytes{};
@@ -269,7 +266,7 @@ int32_t ReadFileHeader(std::ifstream& in, Format& format, uint32_t& dataSize) {
   bool playable = PcmFormatOf(formatBytes.data(), kept, format) && ValidFormat(format);
   while (true) {
     if (!in.read(reinterpret_cast<char*>(chunk), 8)) return -1;
-    uint32_t size = Le32(chunk + 4);
+    uint32_t size = ReadLe32(chunk + 4);
     if (SameId(chunk, "DATA")) {
       dataSize = size;
       return playable ? 0 : static_cast<int32_t>(WaveError::BadFormat);
@@ -449,13 +446,13 @@ int32_t WavPlayFile(std::string_view path) {
 void WavPlayImage(const uint8_t* image, size_t size) {
   if (image == nullptr || size < 36 || !SameId(image, "RIFF") || !SameId(image + 12, "FMT "))
     return;
-  uint32_t formatSize = Le32(image + 16);
+  uint32_t formatSize = ReadLe32(image + 16);
   if (formatSize < 16 || formatSize > size - 20) return;
   Format format;
   bool playable = PcmFormatOf(image + 20, formatSize, format) && ValidFormat(format);
   uint64_t at = 20 + static_cast<uint64_t>(formatSize) + (formatSize & 1);
   while (at + 8 <= size) {
-    uint32_t chunkSize = Le32(image + at + 4);
+    uint32_t chunkSize = ReadLe32(image + at + 4);
     if (SameId(image + at, "DATA")) {
       if (!playable) return;
       size_t start = static_cast<size_t>(at + 8);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/wav_header.h"
 #include "host/audio/wave_out.h"
 
 namespace speech {
@@ -33,9 +34,8 @@ void WavSetFastSpeech(bool rateFactor, bool cutting);
 bool WavRateFactor();
 bool WavCutting();
 
-// The canonical 44-byte RIFF/WAVE PCM header for dataBytes of samples (block align 1).
-std::vector<uint8_t> WavMakeHeader(uint32_t dataBytes, uint32_t rate, uint16_t channels,
-                                   uint16_t bits);
+// The header of in-memory images lives in base/ so engines can write it too.
+using base::WavMakeHeader;
 // Plays an image and waits until it has finished (or a key stopped it).
 void WavPlayImageWait(const uint8_t* image, size_t size);
 

@@ -14,13 +14,10 @@ inline constexpr int kOpenReady = 0;
 inline constexpr int kOpenDatabaseMissing = 1;  // a folder, the index or the data file
 inline constexpr int kOpenRulesMissing = 2;     // "regras.rgr" or "portug.exc"
 
-// Reads [TRADUTOR] dirLetras and DIRDIFONES from "Orvalo.ini", opens the DIFONES2
-// database there and loads the rules and exceptions: kOpenReady, kOpenDatabaseMissing or
-// kOpenRulesMissing.
-int DiphoneOpen();
-// The same with the two folders given (texts as a script writes them); for tools and
-// tests that have no configuration file.
-int DiphoneOpenFolders(std::string_view lettersFolder, std::string_view diphoneFolder);
+// Opens the DIFONES2 database of the diphone folder, loads the rules and exceptions
+// beside it and keeps the letters folder for recordings (folders are texts as a script
+// writes them): kOpenReady, kOpenDatabaseMissing or kOpenRulesMissing.
+int DiphoneOpen(std::string_view lettersFolder, std::string_view diphoneFolder);
 void DiphoneClose();
 
 // Cut taken off each unstressed unit (CORTEFON), the least kept of it (SOBRAFON) and the
@@ -31,8 +28,8 @@ void DiphoneSetCuts(int32_t cut, int32_t minKeep, int32_t wordGap);
 void DiphoneTranscribe(std::string_view text, std::string& phonetic);
 std::string DiphoneTranscribe(std::string_view text);
 
-// Speaks a phonetic string and returns after its last image has played. With
-// keepPunctSounds false the tokens of "," "." ":" ";" become pauses.
+// Speaks a phonetic string into the sink and returns once the sink has taken its last
+// image. With keepPunctSounds false the tokens of "," "." ":" ";" become pauses.
 void DiphoneSpeakPhonetic(std::string_view phonetic, bool keepPunctSounds);
 
 // "DIFONES2" once opened.
@@ -63,14 +60,48 @@ struct DiphoneUnit {
   int32_t bytes = 0;  // bytes appended for this entry itself
 };
 
-// Runs DiphoneSpeakPhonetic without playing anything and lists every unit it asked for.
+// Where the engine's sound goes. Images are 8-bit mono 11025 Hz RIFF/WAVE images (the
+// 44-byte header, then samples) of at most 64000 bytes; the engine reuses its buffer once
+// Play returns.
+class DiphoneSink {
+ public:
+  virtual ~DiphoneSink() = default;
+  // A finished image: the next unit would not fit, or the phrase ended.
+  virtual void Play(const uint8_t* image, size_t size) = 0;
+  // The image filled up in the middle of a phrase (after Play of what it held, if
+  // anything): a sink that plays in the background waits here until the sound is out.
+  virtual void Drain() {}
+  // Every request for sound as it is served, in order.
+  virtual void Unit(const DiphoneUnit& unit) { (void)unit; }
+};
+
+// Sound goes to sink from now on; nullptr (the start state) drops it. The engine does not
+// own the sink.
+void DiphoneSetSink(DiphoneSink* sink);
+
+// A sink that keeps everything it is given, for tests and tools.
+class DiphoneCollector : public DiphoneSink {
+ public:
+  void Play(const uint8_t* image, size_t size) override {
+    images.emplace_back(image, image + size);
+  }
+  void Drain() override { ++drains; }
+  void Unit(const DiphoneUnit& unit) override { units.push_back(unit); }
+
+  std::vector<std::vector<uint8_t>> images;
+  std::vector<DiphoneUnit> units;
+  int drains = 0;
+};
+
+// Runs DiphoneSpeakPhonetic into a sink that only lists the units it asked for (the
+// current sink gets nothing) and returns them.
 std::vector<DiphoneUnit> DiphoneDryRun(std::string_view phonetic, bool keepPunctSounds);
 // One line per unit: "NAME RESULT BYTES", such as "$KAZA fallback 0" or "$A found 812";
 // silences are "pause BYTES".
 std::string DiphoneUnitsText(const std::vector<DiphoneUnit>& units);
 const char* DiphoneUnitResultName(DiphoneUnitResult result);
 
-// Puts the engine back to its start state (closed, default cuts); for tests.
+// Puts the engine back to its start state (closed, default cuts, no sink); for tests.
 void DiphoneReset();
 
 }  // namespace diphone

@@ -81,9 +81,8 @@ struct DiphoneState {
   int mode = 1;  // 0 and 1 cut units, 2 plays them whole
   uint32_t noiseSeed = 12345;
 
-  // Dry run: units are listed here and images are not played.
-  bool dryRun = false;
-  std::vector<DiphoneUnit> units;
+  // Where images and units go; null drops them.
+  DiphoneSink* sink = nullptr;
 };
 
 DiphoneState& State();

@@ -1,10 +1,9 @@
 // The engine's state, opening and closing the unit database, and the timing settings.
 #include <filesystem>
 
+#include "base/little_endian.h"
 #include "engines/diphone/diphone_state.h"
 #include "host/fs/path.h"
-#include "host/system/paths.h"
-#include "screen/config.h"
 
 namespace diphone {
 namespace internal {
@@ -18,10 +17,6 @@ namespace {
 
 constexpr size_t kRecordSize = 15;
 constexpr size_t kNameMax = 8;
-// Folder settings are kept whole up to the ini value limit: a longer cut would silently
-// point a deep installation at a folder that does not exist.
-constexpr size_t kLettersSettingMax = 255;
-constexpr size_t kFolderMax = 255;
 
 bool IsFolder(const std::string& text) {
   std::error_code error;
@@ -31,20 +26,6 @@ bool IsFolder(const std::string& text) {
 std::string WithSeparator(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
-}
-
-// A folder setting of [TRADUTOR] as the file itself holds it: no fallback to the
-// installation's copy and no folder substitutions.
-std::string FolderSetting(std::string_view key, size_t maxLength) {
-  std::string value = screen::ConfigReadRaw("TRADUTOR", key);
-  if (value.size() > maxLength) value.resize(maxLength);
-  return value;
-}
-
-uint32_t Le(const uint8_t* p, int bytes) {
-  uint32_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
-  return value;
 }
 
 bool ReadIndex(const std::string& text, std::vector<IndexRecord>& index) {
@@ -69,8 +50,8 @@ void ParseIndex(const uint8_t* content, size_t size, std::vector<IndexRecord>& i
     IndexRecord entry;
     size_t nameLength = record[0] < kNameMax ? record[0] : kNameMax;
     entry.name.assign(reinterpret_cast<const char*>(record + 1), nameLength);
-    entry.length = static_cast<uint16_t>(Le(record + 9, 2));
-    entry.offset = Le(record + 11, 4);
+    entry.length = base::ReadLe16(record + 9);
+    entry.offset = base::ReadLe32(record + 11);
     index.push_back(std::move(entry));
   }
 }
@@ -79,7 +60,7 @@ void ParseIndex(const uint8_t* content, size_t size, std::vector<IndexRecord>& i
 
 using namespace internal;
 
-int DiphoneOpenFolders(std::string_view lettersFolder, std::string_view diphoneFolder) {
+int DiphoneOpen(std::string_view lettersFolder, std::string_view diphoneFolder) {
   DiphoneState& state = State();
   state.databaseName = "DIFONES2";
   state.lettersFolder = std::string(lettersFolder);
@@ -103,18 +84,6 @@ int DiphoneOpenFolders(std::string_view lettersFolder, std::string_view diphoneF
   return kOpenReady;
 }
 
-int DiphoneOpen() {
-  std::string letters = FolderSetting("dirLetras", kLettersSettingMax);
-  std::string diphones = FolderSetting("DIRDIFONES", kFolderMax);
-  // Without settings the installed data folders are used, so that a personal
-  // configuration file that leaves these keys out still finds the voice.
-  if (letters.empty())
-    letters = host::fs::FromHostPath(host::system::InstallDataFolder()) + "/letras";
-  if (diphones.empty())
-    diphones = host::fs::FromHostPath(host::system::InstallDataFolder()) + "/difones";
-  return DiphoneOpenFolders(letters, diphones);
-}
-
 void DiphoneClose() {
   DiphoneState& state = State();
   state.image.clear();
@@ -132,6 +101,10 @@ void DiphoneSetCuts(int32_t cut, int32_t minKeep, int32_t wordGap) {
   state.cut = cut;
   state.minKeep = minKeep;
   state.wordGap = wordGap;
+}
+
+void DiphoneSetSink(DiphoneSink* sink) {
+  State().sink = sink;
 }
 
 std::string DiphoneDatabaseName() {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/little_endian.h"
+#include "base/wav_header.h"
 #include "engines/diphone/diphone_state.h"
-#include "speech/speech.h"
-#include "speech/wav_player.h"
 
 namespace diphone {
 namespace internal {
@@ -44,7 +44,8 @@ bool EndsWith(std::string_view text, std::string_view end) {
 
 void Note(std::string name, DiphoneUnitResult result, size_t bytes) {
   DiphoneState& state = State();
-  if (state.dryRun) state.units.push_back({std::move(name), result, static_cast<int32_t>(bytes)});
+  if (state.sink != nullptr)
+    state.sink->Unit({std::move(name), result, static_cast<int32_t>(bytes)});
 }
 
 void EnsureImage() {
@@ -56,9 +57,9 @@ void Flush() {
   DiphoneState& state = State();
   if (state.imageLength == kHeaderSize) return;
   std::vector<uint8_t> header =
-      speech::WavMakeHeader(static_cast<uint32_t>(state.imageLength - kHeaderSize), kRate, 1, 8);
+      base::WavMakeHeader(static_cast<uint32_t>(state.imageLength - kHeaderSize), kRate, 1, 8);
   std::memcpy(state.image.data(), header.data(), kHeaderSize);
-  if (!state.dryRun) speech::WavPlayImageWait(state.image.data(), state.imageLength);
+  if (state.sink != nullptr) state.sink->Play(state.image.data(), state.imageLength);
   state.imageLength = kHeaderSize;
 }
 
@@ -67,7 +68,7 @@ void MakeRoom(size_t k) {
   DiphoneState& state = State();
   if (state.imageLength + k >= kImageSize) {
     Flush();
-    if (!state.dryRun) speech::SpeechWaitWhileBusy();
+    if (state.sink != nullptr) state.sink->Drain();
   }
 }
 
@@ -140,7 +141,7 @@ bool PlayRecording(const std::string& name) {
     uint8_t chunk[8];
     if (std::fread(chunk, 1, 8, file.get()) != 8) return false;
     std::string_view chunkName(reinterpret_cast<char*>(chunk), 4);
-    size = chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<uint32_t>(chunk[7]) << 24;
+    size = base::ReadLe32(chunk + 4);
     if (first && !NameEquals(chunkName, "fmt ")) return false;
     if (!first && NameEquals(chunkName, "data")) break;
     first = false;
@@ -381,12 +382,20 @@ void DiphoneSpeakPhonetic(std::string_view phonetic, bool keepPunctSounds) {
 }
 
 std::vector<DiphoneUnit> DiphoneDryRun(std::string_view phonetic, bool keepPunctSounds) {
+  // Images are assembled as always and then dropped.
+  class UnitList : public DiphoneSink {
+   public:
+    void Play(const uint8_t*, size_t) override {}
+    void Unit(const DiphoneUnit& unit) override { units.push_back(unit); }
+    std::vector<DiphoneUnit> units;
+  };
+  UnitList list;
   DiphoneState& state = State();
-  state.units.clear();
-  state.dryRun = true;
+  DiphoneSink* current = state.sink;
+  state.sink = &list;
   DiphoneSpeakPhonetic(phonetic, keepPunctSounds);
-  state.dryRun = false;
-  return std::move(state.units);
+  state.sink = current;
+  return std::move(list.units);
 }
 
 const char* DiphoneUnitResultName(DiphoneUnitResult result) {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/diphone_files.h"
 #include "engines/diphone/diphone.h"
 #include "engines/diphone/diphone_state.h"
+#include "tests/support/diphone_files.h"
 
 namespace {
 
@@ -39,9 +39,10 @@ std::string MakeDatabase() {
   testing_support::WriteBytes(folder / "difones/DIFONES2.DIF", samples);
   testing_support::WriteBytes(folder / "difones/regras.rgr", "");
   testing_support::WriteBytes(folder / "difones/portug.exc", "");
-  testing_support::WriteBytes(folder / "letras/_120.wav", testing_support::Wav8BitMono(std::string(500, '\x70')));
-  testing_support::WriteBytes(folder / "letras/_84.wav",
-        "RIFF" + LittleEndian(4, 4) + "WAVEfmt " + LittleEndian(0xFFFFFFF0u, 4));
+  testing_support::WriteBytes(folder / "letras/_120.wav",
+                              testing_support::Wav8BitMono(std::string(500, '\x70')));
+  testing_support::WriteBytes(folder / "letras/_84.wav", "RIFF" + LittleEndian(4, 4) + "WAVEfmt " +
+                                                             LittleEndian(0xFFFFFFF0u, 4));
   return folder.string();
 }
 
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The folder's name outlives every static destructor, so the exit handler may read it.
   static const std::string* folder = [] {
     auto* made = new std::string(MakeDatabase());
-    diphone::DiphoneOpenFolders(*made + "/letras", *made + "/difones");
+    diphone::DiphoneOpen(*made + "/letras", *made + "/difones");
     std::atexit([] {
       std::error_code error;
       std::filesystem::remove_all(*folder, error);

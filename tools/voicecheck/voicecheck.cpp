@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   }
   std::string wordList = argc > 3 ? argv[3] : "/usr/share/dict/brazilian";
   std::string disagreementsPath = argc > 4 ? argv[4] : "";
-  int opened = diphone::DiphoneOpenFolders(argv[2], argv[1]);
+  int opened = diphone::DiphoneOpen(argv[2], argv[1]);
   if (opened != diphone::kOpenReady) {
     std::fprintf(stderr, "voicecheck: the voice did not open (%d)\n", opened);
     return 1;

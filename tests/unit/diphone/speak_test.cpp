@@ -6,8 +6,9 @@
 #include <fstream>
 #include <memory>
 
+#include "base/wav_header.h"
 #include "engines/diphone/diphone.h"
-#include "host/trace/trace.h"
+#include "speech/speech.h"
 #include "support/diphone_files.h"
 #include "support/fixture.h"
 
@@ -27,7 +28,9 @@ struct UnitEntry {
 using testing_support::IndexRecord;
 using testing_support::LittleEndian;
 
-std::string Le(uint32_t value, int bytes) { return LittleEndian(value, bytes); }
+std::string Le(uint32_t value, int bytes) {
+  return LittleEndian(value, bytes);
+}
 
 std::string Record(const std::string& name, uint32_t length, uint32_t offset, int nameLength = -1) {
   return IndexRecord(name, length, offset, nameLength);
@@ -68,7 +71,7 @@ class SpeakTest : public ::testing::Test {
 
   void Open(const std::vector<UnitEntry>& units) {
     WriteDatabase(units);
-    ASSERT_EQ(DiphoneOpenFolders(Letters(), Diphones()), kOpenReady);
+    ASSERT_EQ(DiphoneOpen(Letters(), Diphones()), kOpenReady);
   }
 
   // The units of a dry run, one "NAME RESULT BYTES" per entry, joined with ", ".
@@ -207,7 +210,7 @@ TEST_F(SpeakTest, HostileIndex) {
         << Record("$KOKOKOA", 300, 0, 200) << "junk";
   }
   temp_.Write("difones/DIFONES2.DIF", std::string(1000, 'x'));
-  ASSERT_EQ(DiphoneOpenFolders(Letters(), Diphones()), kOpenReady);
+  ASSERT_EQ(DiphoneOpen(Letters(), Diphones()), kOpenReady);
   const DryCase cases[] = {
       {"[kA]", "$KA found 1000"},
       {"[kE]", "$KE found 100"},  // runs past the data file: what is there
@@ -219,18 +222,22 @@ TEST_F(SpeakTest, HostileIndex) {
 
 class ImageTest : public SpeakTest {
  protected:
-  // Speaks and returns the image lines of the trace.
-  std::vector<std::string> Images(std::string_view phonetic) {
-    std::string tracePath = temp_.path().string() + "/trace.txt";
-    std::remove(tracePath.c_str());
-    ScopedEnv trace("ORVALO_TRACE", tracePath);
-    host::trace::Reset();
+  // Speaks into a collecting sink and returns the sample counts of the images, after
+  // checking that each starts with its own header.
+  std::vector<size_t> Images(std::string_view phonetic) {
+    DiphoneCollector collector;
+    DiphoneSetSink(&collector);
     DiphoneSpeakPhonetic(phonetic, false);
-    host::trace::Reset();
-    std::ifstream in(tracePath);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    DiphoneSetSink(nullptr);
+    std::vector<size_t> sizes;
+    for (const std::vector<uint8_t>& image : collector.images) {
+      size_t samples = image.size() - base::kWavHeaderSize;
+      std::vector<uint8_t> header =
+          base::WavMakeHeader(static_cast<uint32_t>(samples), 11025, 1, 8);
+      EXPECT_TRUE(std::equal(header.begin(), header.end(), image.begin())) << phonetic;
+      sizes.push_back(samples);
+    }
+    return sizes;
   }
 };
 
@@ -239,16 +246,30 @@ TEST_F(ImageTest, LongPhrasesArePlayedInImagesOfAtMost64000Bytes) {
   std::string phrase;
   for (int i = 0; i < 70; ++i) phrase += "[kA]";
   // 70 units of 1000 bytes and 69 gaps of 100: 76900 bytes.
-  EXPECT_EQ(Images(phrase),
-            (std::vector<std::string>{"image 11025 8 1 63800", "image 11025 8 1 13100"}));
+  EXPECT_EQ(Images(phrase), (std::vector<size_t>{63800, 13100}));
   // A unit longer than the image is cut to fit; the gap before the next one goes out alone.
-  EXPECT_EQ(Images("[lO][lO]"),
-            (std::vector<std::string>{"image 11025 8 1 63956", "image 11025 8 1 100",
-                                      "image 11025 8 1 63956"}));
-  EXPECT_EQ(Images("[ /_.]"), (std::vector<std::string>{"image 11025 8 1 8000"}));
-  EXPECT_EQ(Images(""), (std::vector<std::string>{}));
+  EXPECT_EQ(Images("[lO][lO]"), (std::vector<size_t>{63956, 100, 63956}));
+  EXPECT_EQ(Images("[ /_.]"), (std::vector<size_t>{8000}));
+  EXPECT_EQ(Images(""), (std::vector<size_t>{}));
 }
 
+TEST_F(ImageTest, TheSinkIsAskedToDrainWhenTheImageFillsMidPhrase) {
+  Open({{"$KA", 1000}});
+  std::string phrase;
+  for (int i = 0; i < 70; ++i) phrase += "[kA]";
+  DiphoneCollector collector;
+  DiphoneSetSink(&collector);
+  DiphoneSpeakPhonetic(phrase, false);
+  DiphoneSetSink(nullptr);
+  EXPECT_EQ(collector.images.size(), 2u);
+  EXPECT_EQ(collector.drains, 1);
+  // The units reach the sink as they are served: 70 units and 69 gaps.
+  EXPECT_EQ(collector.units.size(), 139u);
+  EXPECT_EQ(DiphoneUnitsText({collector.units.front()}), "$KA found 1000\n");
+}
+
+// Opening the voice from the configuration file is the speech front end's work; these
+// tests go through it because they share this file's database writer.
 class OpenTest : public SpeakTest {
  protected:
   void SetUp() override {
@@ -265,47 +286,47 @@ TEST_F(OpenTest, Results) {
   WriteDatabase({{"$KA", 100}});
   const std::string folders = "dirLetras=" + Letters() + "\nDIRDIFONES=" + Diphones() + "\n";
   WriteIni(folders);
-  EXPECT_EQ(DiphoneOpen(), kOpenReady);
+  EXPECT_EQ(speech::SpeechOpenVoice(), kOpenReady);
   EXPECT_EQ(DiphoneDatabaseName(), "DIFONES2");
   EXPECT_EQ(LettersFolder(), Letters() + "/");
   DiphoneClose();
 
   // Without a letters setting the installed letters folder is taken.
   WriteIni("DIRDIFONES=" + Diphones() + "\n");
-  EXPECT_EQ(DiphoneOpen(), kOpenReady);
+  EXPECT_EQ(speech::SpeechOpenVoice(), kOpenReady);
   EXPECT_TRUE(LettersFolder().ends_with("/share/orvalo/letras/")) << LettersFolder();
   DiphoneClose();
 
   WriteIni("dirLetras=" + Letters() + "/nada\nDIRDIFONES=" + Diphones() + "\n");
-  EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
+  EXPECT_EQ(speech::SpeechOpenVoice(), kOpenDatabaseMissing);
   DiphoneClose();
 
   WriteIni("dirLetras=" + Letters() + "\nDIRDIFONES=" + Diphones() + "/nada\n");
-  EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
+  EXPECT_EQ(speech::SpeechOpenVoice(), kOpenDatabaseMissing);
   DiphoneClose();
 
   WriteIni(folders);
   std::filesystem::remove(Diphones() + "/DIFONES2.DIF");
-  EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
+  EXPECT_EQ(speech::SpeechOpenVoice(), kOpenDatabaseMissing);
   DiphoneClose();
 
   WriteDatabase({{"$KA", 100}});
   std::filesystem::remove(Diphones() + "/portug.exc");
-  EXPECT_EQ(DiphoneOpen(), kOpenRulesMissing);
+  EXPECT_EQ(speech::SpeechOpenVoice(), kOpenRulesMissing);
   DiphoneClose();
 
   WriteDatabase({{"$KA", 100}});
   std::filesystem::remove(Diphones() + "/regras.rgr");
-  EXPECT_EQ(DiphoneOpen(), kOpenRulesMissing);
+  EXPECT_EQ(speech::SpeechOpenVoice(), kOpenRulesMissing);
   DiphoneClose();
 
   // Folders in the place of files do not open.
   temp_.Write("difones/regras.rgr/.keep", "");
-  EXPECT_EQ(DiphoneOpen(), kOpenRulesMissing);
+  EXPECT_EQ(speech::SpeechOpenVoice(), kOpenRulesMissing);
   DiphoneClose();
   std::filesystem::remove(Diphones() + "/DIFONES2.IND");
   temp_.Write("difones/DIFONES2.IND/.keep", "");
-  EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
+  EXPECT_EQ(speech::SpeechOpenVoice(), kOpenDatabaseMissing);
   DiphoneClose();
 }
 
@@ -315,12 +336,12 @@ TEST_F(OpenTest, FoldersAreReadAsWritten) {
   temp_.Write("Orvalo/difones/.keep", "");
   // The markers that other settings use for the configuration folder mean nothing here.
   WriteIni("dirLetras=@@/letras\nDIRDIFONES=" + Diphones() + "\n");
-  EXPECT_EQ(DiphoneOpen(), kOpenDatabaseMissing);
+  EXPECT_EQ(speech::SpeechOpenVoice(), kOpenDatabaseMissing);
   DiphoneClose();
   // Closing frees the rules; the exceptions stay until the program ends.
   temp_.Write("difones/portug.exc", "ka=ke\n");
   WriteIni("dirLetras=" + Letters() + "\nDIRDIFONES=" + Diphones() + "\n");
-  ASSERT_EQ(DiphoneOpen(), kOpenReady);
+  ASSERT_EQ(speech::SpeechOpenVoice(), kOpenReady);
   DiphoneClose();
   EXPECT_EQ(DiphoneRuleCount(), 0);
   EXPECT_EQ(DiphoneExceptionCount(), 1);
@@ -329,7 +350,7 @@ TEST_F(OpenTest, FoldersAreReadAsWritten) {
   WriteIni("dirLetras=" + Letters() + "/\nDIRDIFONES=" + Diphones() + "/\n");
   temp_.Write("difones/regras.rgr", "(K)=k|\n(A)=a|\n");
   temp_.Write("difones/portug.exc", "");
-  ASSERT_EQ(DiphoneOpen(), kOpenReady);
+  ASSERT_EQ(speech::SpeechOpenVoice(), kOpenReady);
   DiphoneSetCuts(0, 0, 100);
   EXPECT_EQ(LettersFolder(), Letters() + "/");
   EXPECT_EQ(Dry(DiphoneTranscribe("ka")), "$KA found 10");

@@ -12,6 +12,7 @@
 #include "speech/sound.h"
 #include "speech/speech.h"
 #include "speech/wav_player.h"
+#include "support/diphone_files.h"
 #include "support/fixture.h"
 
 namespace speech {
@@ -92,6 +93,20 @@ TEST_F(FrontEndSpeakTest, TextsBecomeNumbersCharactersAndPauses) {
     Speak(c.text);
     EXPECT_EQ(Events(), c.events) << c.text;
   }
+}
+
+TEST_F(FrontEndSpeakTest, WordsReachTheWavPlayerThroughTheVoice) {
+  // One unit of 300 samples valued 7, and rules that read "ka" as it.
+  temp_.Write("difones/regras.rgr", "(K)=k|\n(A)=a|\n");
+  temp_.Write("difones/DIFONES2.IND", testing_support::IndexRecord("$KA", 300, 0));
+  temp_.Write("difones/DIFONES2.DIF", std::string(300, '\x07'));
+  Start();
+  Speak("ka");
+  std::ifstream in(temp_.path() / "trace");
+  std::string images;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("image", 0) == 0) images += line + "|";
+  EXPECT_EQ(images, "image 11025 8 1 300|");
 }
 
 TEST_F(FrontEndSpeakTest, WwwIsSpelled) {

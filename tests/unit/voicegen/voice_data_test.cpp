@@ -18,8 +18,7 @@ class VoiceDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetAll();
-    ASSERT_EQ(diphone::DiphoneOpenFolders(VOICE_LETRAS_DIR, VOICE_DIFONES_DIR),
-              diphone::kOpenReady);
+    ASSERT_EQ(diphone::DiphoneOpen(VOICE_LETRAS_DIR, VOICE_DIFONES_DIR), diphone::kOpenReady);
   }
   void TearDown() override { diphone::DiphoneClose(); }
 };
