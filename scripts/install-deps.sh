@@ -12,7 +12,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   xvfb xauth x11-utils xdotool python3
   # speech and sound
-  libespeak-ng-dev espeak-ng-data sox
+  libespeak-ng-dev espeak-ng-data sox libsamplerate0-dev
   # voice data: Brazilian word list for the voice measurements
   wbrazilian
 )
