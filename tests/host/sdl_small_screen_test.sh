@@ -98,10 +98,11 @@ app=$!
 if window=$(focus_window "^probe$"); then
   xdotool keyup ctrl keyup alt keyup shift
   sleep 0.3
-  # Held while the program takes the key, as a hand holds it, so that Alt is still down.
-  xdotool keydown ctrl keydown alt keydown r
+  # Ctrl and Alt held while the program takes the key, as a hand holds them, so that Alt
+  # is still down; the letter itself is let go at once, before the server repeats it.
+  xdotool keydown ctrl keydown alt keydown r keyup r
   sleep 0.5
-  xdotool keyup r keyup alt keyup ctrl
+  xdotool keyup alt keyup ctrl
   sleep 0.2
   # The modifiers come up before the letter: its release is no chord.
   xdotool keydown ctrl keydown alt keydown b keyup ctrl keyup alt keyup b
