@@ -168,7 +168,6 @@ void ScriptRun() {
     text = base::Cp1252ToUtf8(base::TrimView(state.programStore[static_cast<size_t>(result.line)]));
   std::fprintf(stderr, "%s:%d: %s\n", base::Cp1252ToUtf8(state.programName).c_str(),
                static_cast<int>(result.line), text.c_str());
-  std::fflush(stderr);
   screen::ScreenShow(host::display::ShowCommand::Restore);
   ScriptMessage("SCERREXE", 0);
   speech::WriteSpeakNumber(result.line);
