@@ -168,6 +168,9 @@ class Backend {
   virtual bool HasSystemClipboard() const { return false; }
   // True when the display reports key releases (six-key Braille chords need them).
   virtual bool ReportsKeyReleases() const { return true; }
+  // The desktop's identifier of the window the grid is shown in (an X11 window id);
+  // 0 when there is none.
+  virtual uint64_t WindowId() const { return 0; }
 
   // Takes the next pending event without waiting.
   virtual bool PollEvent(Event& event) = 0;
