@@ -72,7 +72,8 @@ void ChannelReadLine(int channel, std::string& line) {
     state.ioStatus = host::fs::kIoEndOfFile;
     return;
   }
-  state.ioStatus = state.channels[static_cast<size_t>(channel)].file.ReadLine(line);
+  state.ioStatus =
+      state.channels[static_cast<size_t>(channel)].file.ReadLine(line, state.maxValueBytes);
 }
 
 int32_t ChannelClose(int channel) {

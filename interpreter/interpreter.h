@@ -29,6 +29,11 @@ void ScriptMessage(std::string_view key, int lineBreaks);
 // The command-line parameters offered to the script (SEJA ... PARAMS).
 void ScriptSetParams(std::vector<std::string> params);
 
+// A script file's bytes as Windows-1252 text: a file that starts with the UTF-8 byte-order
+// mark, or that is valid UTF-8 holding at least one multi-byte sequence, is converted
+// (characters Windows-1252 cannot show become "?"); any other file is Windows-1252 already.
+std::string ScriptTextToCp1252(std::string_view bytes);
+
 // Splits a script file's bytes into lines (LF ends a line, a CR before it is dropped).
 std::vector<std::string> SplitScriptLines(std::string_view bytes);
 

@@ -1,8 +1,10 @@
 // The program store, the run loop, cutting lines into command words, dispatch, labels,
 // the end-of-run messages and DEBUG.
 #include <algorithm>
+#include <cstdio>
 
 #include "base/bytes.h"
+#include "base/cp1252.h"
 #include "console/console.h"
 #include "interpreter/commands.h"
 #include "interpreter/control.h"
@@ -89,9 +91,12 @@ bool ExecuteStoredLine(int32_t n) {
 
 }  // namespace
 
-InterpreterState& State() { return state; }
+InterpreterState& State() {
+  return state;
+}
 
 void ScriptSetup(std::string_view programName) {
+  state.programName = std::string(programName);
   std::string folder = screen::ConfigRead("ROTEIRAL", "DIRROTEIRAL");
   speech::SpeechStart(0, folder);
   screen::ScreenClear();
@@ -157,6 +162,14 @@ void ScriptRun() {
     if (!state.quietEnd) ScriptMessage("SCFIM", 1);
     return;
   }
+  // The author of the script sees the cause on standard error, as a compiler would say
+  // it, and the process ends with status 1 however the window is then closed.
+  screen::ScreenSetExitStatus(1);
+  std::string text;
+  if (result.line >= 1 && static_cast<size_t>(result.line) < state.programStore.size())
+    text = base::Cp1252ToUtf8(base::TrimView(state.programStore[static_cast<size_t>(result.line)]));
+  std::fprintf(stderr, "%s:%d: %s\n", base::Cp1252ToUtf8(state.programName).c_str(),
+               static_cast<int>(result.line), text.c_str());
   screen::ScreenShow(host::display::ShowCommand::Restore);
   ScriptMessage("SCERREXE", 0);
   speech::WriteSpeakNumber(result.line);
@@ -198,17 +211,31 @@ bool ScriptFindLabel(std::string_view name) {
 
 void ScriptMessage(std::string_view key, int lineBreaks) {
   std::string_view text;
-  if (key == "SCFIM") text = "Fim do script";
-  else if (key == "SCERREXE") text = "Erro de execu\xE7\xE3o na linha ";
+  if (key == "SCFIM")
+    text = "Fim do script";
+  else if (key == "SCERREXE")
+    text = "Erro de execu\xE7\xE3o na linha ";
   screen::ScreenWrite(text);
   screen::ScreenFlush();
   for (int i = 0; i < lineBreaks; ++i) screen::ScreenWrite("\r\n");
   screen::ScreenFlush();
-  if (speech::SoundNameExists(key)) speech::PlaySoundName(key);
-  else speech::Speak(text);
+  if (speech::SoundNameExists(key))
+    speech::PlaySoundName(key);
+  else
+    speech::Speak(text);
 }
 
-void ScriptSetParams(std::vector<std::string> params) { state.params = std::move(params); }
+void ScriptSetParams(std::vector<std::string> params) {
+  state.params = std::move(params);
+}
+
+std::string ScriptTextToCp1252(std::string_view bytes) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    return base::Utf8ToCp1252(bytes.substr(kByteOrderMark.size()));
+  if (base::IsMultiByteUtf8(bytes)) return base::Utf8ToCp1252(bytes);
+  return std::string(bytes);
+}
 
 std::vector<std::string> SplitScriptLines(std::string_view bytes) {
   std::vector<std::string> lines;

@@ -38,8 +38,8 @@ struct CutLine {
   std::string argument;       // trimmed argument text
   Handler handler = nullptr;  // nullptr: not in the command table
   PlainForm plainForm = PlainForm::Unknown;
-  int16_t plainTarget = 0;    // the target's code
-  int32_t plainOperand = 0;   // the literal's value, or the operand variable's code
+  int16_t plainTarget = 0;   // the target's code
+  int32_t plainOperand = 0;  // the literal's value, or the operand variable's code
 };
 
 // What the false-block skip knows about a line that begins with "SE ": whether its
@@ -91,6 +91,7 @@ struct NameCacheEntry {
 
 struct InterpreterState {
   std::vector<std::string> programStore{1};  // index 1..lineCount; [0] unused
+  std::string programName;                   // as ScriptSetup received it
   int32_t lineCount = 0;
   int32_t currentLine = 1;
   bool errorFlag = false;

@@ -1,6 +1,8 @@
 // Locating and reading the shared configuration file.
 #include "screen/config.h"
 
+#include <optional>
+
 #include "base/bytes.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
@@ -26,6 +28,20 @@ std::string ReadFrom(const std::string& folderText, std::string_view section,
 
 std::string InstallConfigFolderText() {
   return host::fs::FromHostPath(host::system::InstallConfigFolder());
+}
+
+// A key as the settings hold it, in layers: the file in ConfigFolder, and for a key that
+// file leaves out, the installation's copy.  A per-user file that holds only the keys a
+// user changed keeps every other setting of the installation.
+std::optional<std::string> ReadLayered(std::string_view section, std::string_view key) {
+  std::string folder = ConfigFolder();
+  std::optional<std::string> value =
+      host::profile::ReadString(host::fs::ToHostPath(folder) + "/" + kIniName, section, key);
+  if (value) return value;
+  std::string installFolder = InstallConfigFolderText();
+  if (folder == installFolder) return value;
+  return host::profile::ReadString(host::fs::ToHostPath(installFolder) + "/" + kIniName, section,
+                                   key);
 }
 
 // Finds the first "@@" or "@" followed by a separator at or after from.
@@ -65,19 +81,19 @@ std::string ConfigFolder() {
   std::string userFolder = appData + "/Orvalo";
   if (!host::fs::IsRegularFile(host::fs::ToHostPath(userFolder) + "/" + kIniName)) {
     std::string installFolder = InstallConfigFolderText();
-    if (host::fs::IsRegularFile(host::fs::ToHostPath(installFolder) + "/" + kIniName)) return installFolder;
+    if (host::fs::IsRegularFile(host::fs::ToHostPath(installFolder) + "/" + kIniName))
+      return installFolder;
   }
   return userFolder;
 }
 
 std::string ConfigReadRaw(std::string_view section, std::string_view key) {
-  return ReadFrom(ConfigFolder(), section, key);
+  return ReadLayered(section, key).value_or("");
 }
 
 std::string ConfigReadRawOr(std::string_view section, std::string_view key,
                             std::string_view fallback) {
-  std::string path = host::fs::ToHostPath(ConfigFolder()) + "/" + kIniName;
-  return host::profile::ReadString(path, section, key).value_or(std::string(fallback));
+  return ReadLayered(section, key).value_or(std::string(fallback));
 }
 
 std::string ConfigRead(std::string_view section, std::string_view key) {

@@ -17,10 +17,13 @@ std::string ConfigFolder();
 // A value with the folder substitutions applied; empty when absent.
 std::string ConfigRead(std::string_view section, std::string_view key);
 
-// The value as the file holds it, without fallback or substitutions.
+// Every read takes a key that the file in ConfigFolder leaves out from the installation's
+// copy, so a per-user file need hold only the keys the user changed.
+
+// The value as the settings hold it, without fallback or substitutions.
 std::string ConfigReadRaw(std::string_view section, std::string_view key);
 
-// The value as the file holds it, or fallback when the file, section or key is missing.
+// The value as the settings hold it, or fallback when neither file has the key.
 std::string ConfigReadRawOr(std::string_view section, std::string_view key,
                             std::string_view fallback);
 

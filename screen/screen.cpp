@@ -484,7 +484,14 @@ void ScreenCloseAndHalt() {
     state.created = false;
   }
   std::fflush(nullptr);
-  std::exit(0);
+  std::exit(state.exitStatus);
+}
+
+void ScreenSetExitStatus(int status) {
+  state.exitStatus = status;
+}
+int ScreenExitStatus() {
+  return state.exitStatus;
 }
 
 void ScreenSetHaltHook(HaltHook hook) {
@@ -512,7 +519,8 @@ void ScreenProgramEnd() {
     while (open && state.backend->WaitEvent()) {
       while (open && state.backend->PollEvent(event)) {
         bool altF4 = event.type == Type::SystemKeyDown && event.key == host::display::Key::F4;
-        if (event.type == Type::Close || altF4) open = false;
+        bool quit = ScreenKeyActionOf(event) == ScreenKeyAction::Quit;
+        if (event.type == Type::Close || altF4 || quit) open = false;
       }
     }
   }

@@ -60,6 +60,31 @@ size_t ScreenReadLine(char* buffer, size_t capacity);
 // Line input as the standard input stream gives it: at most 126 characters, no line end.
 std::string ScreenReadLineText();
 
+// The screen's own key actions.  Each has its first combination and a second one that
+// reaches the program where the first cannot: X servers, Wayland compositors and the
+// Linux console keep Ctrl+Alt+F1 ... F12 for switching consoles, and a terminal has no
+// window to close.  The second combinations are Ctrl+Alt with a letter, which every
+// terminal sends as ESC and the control byte.
+enum class ScreenKeyAction : uint8_t {
+  None,
+  Quit,          // Ctrl+Alt+S (and Alt+F4 in the window): ends the program as closing does
+  ScreenReview,  // Ctrl+Alt+F9 or Ctrl+Alt+R: read as 0 102 with Ctrl and Alt held
+  BrailleNext,   // Ctrl+Alt+F11 or Ctrl+Alt+B: the next six-key Braille mode
+  BrailleOff,    // Ctrl+Alt+F12 or Ctrl+Alt+N: six-key Braille off
+};
+constexpr char kQuitLetter = 'S';
+constexpr char kScreenReviewLetter = 'R';
+constexpr char kBrailleNextLetter = 'B';
+constexpr char kBrailleOffLetter = 'N';
+// The special code that the screen review keys give after the byte 0 (Ctrl+F9).
+constexpr uint8_t kScreenReviewCode = 102;
+
+// The action of a key-down event, None for ordinary keys.
+ScreenKeyAction ScreenKeyActionOf(const host::display::Event& event);
+// After a 0 byte, true when the special code read is the screen review key (Ctrl+F9 with
+// Alt held, as either combination gives it).  The field editor and the menus ask this.
+bool IsScreenReviewKey(uint8_t specialCode);
+
 // Six-key Braille input: 0 off, 1 plain, 2 with capital and number signs (above 2
 // counts as 1).  Sounds the mode's signal.
 void BrailleKeyboardMode(int mode);
@@ -101,6 +126,10 @@ void NowTime(int& hour, int& minute, int& second, int& hundredths);
 
 // Ending.
 [[noreturn]] void ScreenCloseAndHalt();
+// The process's exit status from now on, also when the user closes the window (0 at start;
+// a run that ended with an error sets 1).
+void ScreenSetExitStatus(int status);
+int ScreenExitStatus();
 // The orderly end of the program: the title says so and the window stays until closed.
 void ScreenProgramEnd();
 

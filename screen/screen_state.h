@@ -43,6 +43,9 @@ struct ScreenState {
   bool capitalNext = false;
   bool capitalLock = false;
   bool numberMode = false;
+  // The letter of a Ctrl+Alt combination that switched the Braille mode: its release is
+  // no chord key, whatever order the modifiers come up in.
+  char swallowKeyUp = 0;
   host::display::Modifiers keyModifiers;
 
   std::string title;
@@ -70,6 +73,8 @@ struct ScreenState {
   HaltHook haltHook = nullptr;
   void (*pumpHandler)() = nullptr;
   bool ended = false;
+  // The status the process ends with when the window closes or the program ends.
+  int exitStatus = 0;
 };
 
 ScreenState& State();

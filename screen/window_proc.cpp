@@ -54,18 +54,34 @@ bool QueueSpecialKey(const Event& event) {
   return false;
 }
 
+// Six-key Braille chords need key releases; a display without them (a terminal) types
+// as usual whatever the mode.
+bool ChordsActive() {
+  ScreenState& state = State();
+  return state.brailleMode != 0 && state.backend && state.backend->ReportsKeyReleases();
+}
+
 void HandleKeyDown(const Event& event) {
   ScreenState& state = State();
   if (event.key == Key::Break && event.mods.ctrl && state.breakChecking) ScreenCloseAndHalt();
-  if (event.mods.alt) {
-    if (event.mods.ctrl && event.key == Key::F12) {
+  switch (ScreenKeyActionOf(event)) {
+    case ScreenKeyAction::Quit:
+      ScreenCloseAndHalt();
+    case ScreenKeyAction::BrailleOff:
+      if (event.key == Key::Letter) state.swallowKeyUp = event.symbol;
       BrailleKeyboardMode(0);
       return;
-    }
-    if (event.mods.ctrl && event.key == Key::F11) {
+    case ScreenKeyAction::BrailleNext:
+      if (event.key == Key::Letter) state.swallowKeyUp = event.symbol;
       BrailleKeyboardMode(state.brailleMode + 1);
       return;
-    }
+    case ScreenKeyAction::ScreenReview:
+      if (FreeBytes() >= 2) PushSpecial(kScreenReviewCode);
+      return;
+    case ScreenKeyAction::None:
+      break;
+  }
+  if (event.mods.alt) {
     if (event.key == Key::Letter && event.symbol >= 'A' && event.symbol <= 'Z') {
       if (FreeBytes() >= 2) PushSpecial(kLetterScanCodes[event.symbol - 'A']);
       return;
@@ -75,15 +91,13 @@ void HandleKeyDown(const Event& event) {
       return;
     }
   }
-  if (!event.mods.ctrl && state.brailleMode != 0 && BrailleKeyDown(event)) return;
+  if (!event.mods.ctrl && ChordsActive() && BrailleKeyDown(event)) return;
   QueueSpecialKey(event);
 }
 
 void HandleChar(const Event& event) {
-  ScreenState& state = State();
   uint8_t c = event.ch;
-  if (state.brailleMode != 0 && (c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-    return;
+  if (ChordsActive() && (c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return;
   if (FreeBytes() < 1) return;
   if (c == 8)
     c = event.mods.ctrl ? 127 : 8;
@@ -93,6 +107,39 @@ void HandleChar(const Event& event) {
 }
 
 }  // namespace
+
+ScreenKeyAction ScreenKeyActionOf(const Event& event) {
+  if (event.type != Event::Type::KeyDown || !event.mods.ctrl || !event.mods.alt)
+    return ScreenKeyAction::None;
+  switch (event.key) {
+    case Key::F9:
+      return ScreenKeyAction::ScreenReview;
+    case Key::F11:
+      return ScreenKeyAction::BrailleNext;
+    case Key::F12:
+      return ScreenKeyAction::BrailleOff;
+    case Key::Letter:
+      break;
+    default:
+      return ScreenKeyAction::None;
+  }
+  switch (event.symbol) {
+    case kQuitLetter:
+      return ScreenKeyAction::Quit;
+    case kScreenReviewLetter:
+      return ScreenKeyAction::ScreenReview;
+    case kBrailleNextLetter:
+      return ScreenKeyAction::BrailleNext;
+    case kBrailleOffLetter:
+      return ScreenKeyAction::BrailleOff;
+    default:
+      return ScreenKeyAction::None;
+  }
+}
+
+bool IsScreenReviewKey(uint8_t specialCode) {
+  return specialCode == kScreenReviewCode && KeyModifiers().alt;
+}
 
 void ScreenHandleEvent(const Event& event) {
   ScreenState& state = State();
@@ -112,7 +159,12 @@ void ScreenHandleEvent(const Event& event) {
       }
       break;
     case Event::Type::KeyUp:
-      if (state.brailleMode != 0) BrailleKeyUp(event);
+      if (state.swallowKeyUp != 0 && event.key == Key::Letter &&
+          event.symbol == state.swallowKeyUp) {
+        state.swallowKeyUp = 0;
+        break;
+      }
+      if (ChordsActive()) BrailleKeyUp(event);
       break;
     case Event::Type::Char:
       HandleChar(event);

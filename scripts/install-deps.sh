@@ -14,7 +14,7 @@ packages=(
   # desktop automation: synthesised keys and mouse, and a window manager for its tests
   libxtst-dev openbox
   # speech and sound
-  libespeak-ng-dev espeak-ng-data sox
+  libespeak-ng-dev espeak-ng-data sox libsamplerate0-dev
   # media devices, MIDI synthesizer and its General MIDI sound font, test media files
   libmpv-dev libfluidsynth-dev libasound2-dev timgm6mb-soundfont ffmpeg
   # voice data: Brazilian word list for the voice measurements

@@ -1,16 +1,98 @@
 // The null and capture wave outputs: ideal devices that finish every buffer at the next
 // pump (or in paced time), with switches for misbehaviour; capture also records.
+#include <samplerate.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
 
 namespace host::audio {
 namespace {
+
+struct SrcStateDeleter {
+  void operator()(SRC_STATE* state) const { src_delete(state); }
+};
+
+// Mono sound at any rate into one output rate, through libsamplerate's sinc converter
+// (images of the input band stay more than 90 dB down).  The converter's filter history
+// runs on from one buffer to the next; a buffer at another rate first drains it.
+class Resampler {
+ public:
+  explicit Resampler(uint32_t outputRate) : outputRate_(outputRate) {}
+
+  std::vector<float> Convert(uint32_t inputRate, const std::vector<float>& input) {
+    std::vector<float> output;
+    if (inputRate != inputRate_) {
+      if (state_) output = Run(state_.get(), nullptr, 0, EndOfInput::Yes);
+      state_.reset();
+      inputRate_ = inputRate;
+      if (inputRate != outputRate_) {
+        int error = 0;
+        state_.reset(src_new(SRC_SINC_MEDIUM_QUALITY, 1, &error));
+      }
+    }
+    if (inputRate == outputRate_) {
+      output.insert(output.end(), input.begin(), input.end());
+      return output;
+    }
+    if (!state_) return output;
+    std::vector<float> converted = Run(state_.get(), input.data(), input.size(), EndOfInput::No);
+    output.insert(output.end(), converted.begin(), converted.end());
+    return output;
+  }
+
+  // What the converter still holds, as it would come out if the sound ended now; the
+  // converter itself goes on unchanged.
+  std::vector<float> Tail() {
+    if (!state_) return {};
+    int error = 0;
+    std::unique_ptr<SRC_STATE, SrcStateDeleter> copy(src_clone(state_.get(), &error));
+    if (!copy) return {};
+    return Run(copy.get(), nullptr, 0, EndOfInput::Yes);
+  }
+
+ private:
+  enum class EndOfInput : uint8_t { No, Yes };
+
+  std::vector<float> Run(SRC_STATE* state, const float* input, size_t frames, EndOfInput end) {
+    double ratio = static_cast<double>(outputRate_) / inputRate_;
+    std::vector<float> output(static_cast<size_t>(frames * ratio) + 4096);
+    // The library wants an input pointer even when there is no input.
+    static constexpr float kNothing = 0;
+    SRC_DATA data{};
+    data.data_in = input != nullptr ? input : &kNothing;
+    data.input_frames = static_cast<long>(frames);
+    data.src_ratio = ratio;
+    data.end_of_input = end == EndOfInput::Yes ? 1 : 0;
+    size_t produced = 0;
+    while (true) {
+      data.data_out = output.data() + produced;
+      data.output_frames = static_cast<long>(output.size() - produced);
+      if (src_process(state, &data) != 0) break;
+      produced += static_cast<size_t>(data.output_frames_gen);
+      data.data_in += data.input_frames_used;
+      data.input_frames -= data.input_frames_used;
+      if (data.output_frames_gen == 0 && data.input_frames == 0) break;
+      if (produced + 1024 > output.size()) output.resize(output.size() * 2);
+    }
+    output.resize(produced);
+    return output;
+  }
+
+  uint32_t outputRate_;
+  uint32_t inputRate_ = 0;
+  std::unique_ptr<SRC_STATE, SrcStateDeleter> state_;
+};
 
 // ORVALO_AUDIO_CAPTURE: everything played, converted to one format so that a person can
 // listen to a whole run.  The header is rewritten after every buffer, so the file is a
@@ -19,8 +101,9 @@ class CaptureFile {
  public:
   static constexpr uint32_t kRate = 22050;
 
-  explicit CaptureFile(const char* path) : out_(path, std::ios::binary | std::ios::trunc) {
-    if (out_) WriteHeader();
+  explicit CaptureFile(const char* path)
+      : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
+    if (out_) WriteHeader(0);
   }
   bool ok() const { return static_cast<bool>(out_); }
 
@@ -29,28 +112,32 @@ class CaptureFile {
     if (!out_ || frame == 0 || format.sampleRate == 0) return;
     size_t frames = size / frame;
     if (frames == 0) return;
-    // Linear interpolation between the frames of this buffer, mixed down to mono.
-    double step = static_cast<double>(format.sampleRate) / kRate;
-    size_t outFrames = static_cast<size_t>(frames / step);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(outFrames * 2);
-    for (size_t i = 0; i < outFrames; ++i) {
-      double position = i * step;
-      size_t at = static_cast<size_t>(position);
-      size_t next = std::min(at + 1, frames - 1);
-      double fraction = position - at;
-      double value = Mono(format, data + at * frame) * (1 - fraction) +
-                     Mono(format, data + next * frame) * fraction;
-      auto sample = static_cast<int16_t>(std::clamp(value, -32768.0, 32767.0));
-      bytes.push_back(static_cast<uint8_t>(sample & 0xFF));
-      bytes.push_back(static_cast<uint8_t>((sample >> 8) & 0xFF));
-    }
-    out_.seekp(0, std::ios::end);
+    // Mixed down to mono, then resampled with a band-limited (sinc) converter whose
+    // filter history runs on from one buffer to the next.
+    std::vector<float> mono(frames);
+    for (size_t i = 0; i < frames; ++i)
+      mono[i] = static_cast<float>(Mono(format, data + i * frame) / 32768.0);
+    std::vector<float> converted = resampler_.Convert(format.sampleRate, mono);
+    // What the converter still holds is written too, so the file is whole whenever the
+    // program stops; the next buffer writes over it.
+    std::vector<float> tail = resampler_.Tail();
+    std::vector<uint8_t> bytes = Samples(converted);
+    std::vector<uint8_t> tailBytes = Samples(tail);
+    out_.seekp(44 + static_cast<std::streamoff>(dataBytes_));
     out_.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
+    out_.write(reinterpret_cast<const char*>(tailBytes.data()),
+               static_cast<std::streamsize>(tailBytes.size()));
     dataBytes_ += static_cast<uint32_t>(bytes.size());
-    WriteHeader();
+    uint32_t total = dataBytes_ + static_cast<uint32_t>(tailBytes.size());
+    WriteHeader(total);
     out_.flush();
+    // A shorter tail than the last one leaves bytes beyond the data: cut them off.
+    if (total < written_) {
+      int ignored = ::truncate(path_.c_str(), 44 + static_cast<off_t>(total));
+      (void)ignored;
+    }
+    written_ = total;
   }
 
  private:
@@ -67,23 +154,38 @@ class CaptureFile {
     return sum / format.channels;
   }
 
-  void WriteHeader() {
+  static std::vector<uint8_t> Samples(const std::vector<float>& values) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(values.size() * 2);
+    for (float value : values) {
+      auto sample =
+          static_cast<int16_t>(std::lround(std::clamp(value * 32768.0f, -32768.0f, 32767.0f)));
+      bytes.push_back(static_cast<uint8_t>(sample & 0xFF));
+      bytes.push_back(static_cast<uint8_t>((sample >> 8) & 0xFF));
+    }
+    return bytes;
+  }
+
+  void WriteHeader(uint32_t dataBytes) {
     uint8_t header[44] = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A', 'V', 'E', 'f', 'm', 't',
                           ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0,   0,   0,   0,   0,   0,
                           0,   0,   2,   0,   16, 0, 'd', 'a', 't', 'a', 0,   0,   0,   0};
     auto put32 = [&](int at, uint32_t v) {
       for (int i = 0; i < 4; ++i) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
-    put32(4, dataBytes_ + 36);
+    put32(4, dataBytes + 36);
     put32(24, kRate);
     put32(28, kRate * 2);
-    put32(40, dataBytes_);
+    put32(40, dataBytes);
     out_.seekp(0);
     out_.write(reinterpret_cast<const char*>(header), sizeof header);
   }
 
+  std::string path_;
   std::ofstream out_;
-  uint32_t dataBytes_ = 0;
+  uint32_t dataBytes_ = 0;  // converted sound, not counting the provisional tail
+  uint32_t written_ = 0;    // data bytes in the file, the tail included
+  Resampler resampler_{kRate};
 };
 
 struct CaptureState {

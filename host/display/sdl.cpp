@@ -197,6 +197,26 @@ Key KeyOf(const SDL_Keysym& sym, char& symbol) {
   return Key::Other;
 }
 
+// Scales a cell of width by height pixels down, keeping its proportions, until columns by
+// rows of them fit in the space given.
+void FitCells(int spaceWidth, int spaceHeight, int columns, int rows, int& width, int& height) {
+  if (spaceWidth <= 0 || spaceHeight <= 0) return;
+  if (columns * width <= spaceWidth && rows * height <= spaceHeight) return;
+  // In whole numbers, so that a cell that exactly fits is never a pixel short.
+  if (static_cast<int64_t>(spaceWidth) * rows * height <=
+      static_cast<int64_t>(spaceHeight) * columns * width) {
+    int fitted = spaceWidth / columns;
+    height = height * fitted / width;
+    width = fitted;
+  } else {
+    int fitted = spaceHeight / rows;
+    width = width * fitted / height;
+    height = fitted;
+  }
+  width = std::max(width, 4);
+  height = std::max(height, 6);
+}
+
 Modifiers ModifiersOf(Uint16 mod) {
   Modifiers mods;
   mods.shift = (mod & KMOD_SHIFT) != 0;
@@ -248,24 +268,38 @@ class SdlBackend final : public Backend {
                                          : static_cast<int>(std::nearbyint(work.h / 734.0 * 28));
     width = std::clamp(width, 4, 200);
     height = std::clamp(height, 6, 400);
-    if (!OpenFonts(width, height)) return false;
-    const SizedFont& cell = *fonts_.at(1);
 
     CatchDisplayLoss();
-    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (settings.maximised) flags |= SDL_WINDOW_MAXIMIZED;
-    int windowWidth = grid.columns * cell.cellWidth;
-    int windowHeight = grid.rows * cell.cellHeight;
-    window_.reset(SDL_CreateWindow(Utf8(title).c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                   SDL_WINDOWPOS_UNDEFINED, windowWidth, windowHeight, flags));
+    window_.reset(SDL_CreateWindow(Utf8(title).c_str(), work.x, work.y, grid.columns * width,
+                                   grid.rows * height, flags));
     if (!window_) {
       std::fprintf(stderr, "display: cannot create the window: %s\n", SDL_GetError());
-      fonts_.clear();
       return false;
     }
+    // The grid must fit the work area with the window's frame: larger cells are scaled
+    // down, keeping their proportions, so no column or row is ever off the screen.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0)
+      top = left = bottom = right = 0;
+    FitCells(work.w - left - right, work.h - top - bottom, grid.columns, grid.rows, width, height);
+    if (!OpenFonts(width, height)) {
+      window_.reset();
+      return false;
+    }
+    const SizedFont& cell = *fonts_.at(1);
+    int windowWidth = grid.columns * cell.cellWidth;
+    int windowHeight = grid.rows * cell.cellHeight;
+    SDL_SetWindowSize(window_.get(), windowWidth, windowHeight);
+    // Centred in the work area, and never outside it.
+    int x = work.x + left + std::max(0, (work.w - left - right - windowWidth) / 2);
+    int y = work.y + top + std::max(0, (work.h - top - bottom - windowHeight) / 2);
+    SDL_SetWindowPosition(window_.get(), x, y);
     SDL_SetWindowMinimumSize(window_.get(), 16 * cell.cellWidth, 4 * cell.cellHeight);
     SDL_SetWindowMaximumSize(window_.get(), std::min(windowWidth, work.w),
                              std::min(windowHeight, work.h));
+    SDL_ShowWindow(window_.get());
     SDL_StartTextInput();
     dirty_ = true;
     PaintIfDirty();

@@ -1,6 +1,4 @@
 // Choosing the display backend from ORVALO_DISPLAY and what the machine offers.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,13 +25,14 @@ std::unique_ptr<Backend> CreateBackend() {
   } else {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    // The terminal display draws on the controlling terminal (/dev/tty), so it serves
+    // even when standard input or output is redirected.
     if ((x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0'))
-      list = "sdl,terminal,headless";
-    else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
-      list = "terminal,headless";
+      list = "sdl,terminal";
     else
-      list = "headless";
+      list = "terminal";
   }
+  const bool automatic = requested == nullptr || *requested == '\0';
   // One line on standard error says which requested backends could not start.
   std::string failed;
   auto report = [&](const char* chosen) {
@@ -53,7 +52,15 @@ std::unique_ptr<Backend> CreateBackend() {
     }
     failed += failed.empty() ? name : ", " + name;
   }
-  report("headless");
+  if (automatic && failed == "terminal")
+    std::fprintf(stderr,
+                 "display: no graphical display and no terminal; running headless: nothing "
+                 "is shown\n");
+  else if (automatic)
+    std::fprintf(stderr, "display: %s not available; running headless: nothing is shown\n",
+                 failed.c_str());
+  else
+    report("headless");
   return CreateHeadless();
 }
 

@@ -142,6 +142,7 @@ class TerminalBackend final : public Backend {
   }
 
   const char* Name() const override { return "terminal"; }
+  bool ReportsKeyReleases() const override { return false; }
 
   // The terminal emulator's window, when it tells its programs which one it is.
   uint64_t WindowId() const override {

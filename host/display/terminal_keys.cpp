@@ -189,6 +189,19 @@ size_t TerminalKeyDecoder::DecodeOne(bool final, std::vector<Event>& out) {
       ByteKey(out, lead, {});
       return 1;
     }
+    // xterm's eight-bit input sends Alt with a control byte as that byte plus 128, in
+    // UTF-8 as a C1 code point (U+0080 ... U+009F); nobody types those characters.
+    if (lead >= 0x80 && lead < 0xA0) {
+      ByteKey(out, static_cast<uint8_t>(lead - 0x80), Modifiers{false, false, true});
+      return 1;
+    }
+    if (lead == 0xC2 && p.size() < 2 && !final) return 0;
+    if (lead == 0xC2 && p.size() >= 2 && static_cast<unsigned char>(p[1]) >= 0x80 &&
+        static_cast<unsigned char>(p[1]) < 0xA0) {
+      ByteKey(out, static_cast<uint8_t>(static_cast<unsigned char>(p[1]) - 0x80),
+              Modifiers{false, false, true});
+      return 2;
+    }
     size_t length = Utf8Length(lead);
     if (length > 1 && p.size() < length) {
       if (!final) return 0;

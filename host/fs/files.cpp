@@ -172,10 +172,11 @@ int32_t File::Fill() {
   return kIoOk;
 }
 
-int32_t File::ReadLine(std::string& line) {
+int32_t File::ReadLine(std::string& line, size_t maxBytes) {
   line.clear();
   if (fd_ < 0) return kIoInvalidHandle;
   bool any = false;
+  bool tooLong = false;  // past maxBytes: the rest of the line is only skipped
   while (true) {
     if (position_ >= buffer_.size()) {
       if (textEnded_) break;
@@ -185,14 +186,14 @@ int32_t File::ReadLine(std::string& line) {
     }
     size_t stop = buffer_.find_first_of("\n\x1A", position_);
     size_t end = stop == std::string::npos ? buffer_.size() : stop;
-    size_t room = kMaxLineBytes - line.size();
-    if (end - position_ > room) {
-      line.append(buffer_, position_, room);
-      position_ += room;
-      return kIoOk;
-    }
     if (end > position_) any = true;
-    line.append(buffer_, position_, end - position_);
+    // One byte more than the limit is kept for the carriage return that may end the line.
+    if (!tooLong && end - position_ > maxBytes + 1 - line.size()) {
+      tooLong = true;
+      line.clear();
+      line.shrink_to_fit();
+    }
+    if (!tooLong) line.append(buffer_, position_, end - position_);
     if (stop == std::string::npos) {
       position_ = end;
       continue;
@@ -206,7 +207,12 @@ int32_t File::ReadLine(std::string& line) {
     }
     position_ = stop + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return kIoOk;
+    any = true;  // an empty line is still a line
+    break;
+  }
+  if (tooLong || line.size() > maxBytes) {
+    line.clear();
+    return kIoLineTooLong;
   }
   return any ? kIoOk : kIoEndOfFile;
 }
@@ -293,6 +299,28 @@ bool IsRegularFile(const std::string& hostPath) {
   if (hostPath.empty() || HasNul(hostPath)) return false;
   struct stat info;
   return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsFolder(const std::string& hostPath) {
+  if (hostPath.empty() || HasNul(hostPath)) return false;
+  struct stat info;
+  return ::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int32_t ReadWholeFile(const std::string& hostPath, std::string& bytes) {
+  bytes.clear();
+  File file;
+  int32_t code = file.Open(hostPath, File::Mode::Read);
+  if (code != kIoOk) return code;
+  std::string chunk(kReadChunk, '\0');
+  while (true) {
+    size_t count = 0;
+    code = file.ReadBlock(chunk.data(), chunk.size(), count);
+    if (code != kIoOk) return code;
+    if (count == 0) break;
+    bytes.append(chunk, 0, count);
+  }
+  return file.Close();
 }
 
 bool IsSameEntry(const std::string& first, const std::string& second) {

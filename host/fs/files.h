@@ -36,6 +36,7 @@ enum IoCode : int32_t {
   kIoDirectoryNotEmpty = 145,  // ENOTEMPTY
   kIoAlreadyExists = 183,      // EEXIST
   kIoNameTooLong = 206,        // ENAMETOOLONG
+  kIoLineTooLong = 234,        // a line longer than a reader takes (more data is available)
   kIoDeviceError = 1117,       // EIO
 };
 
@@ -67,9 +68,10 @@ class File {
 
   // One line of text: it ends at a line feed, and a carriage return before the line feed
   // is dropped; a byte 26 ends the file. kIoEndOfFile when nothing is left to read. A
-  // line longer than kMaxLineBytes is handed out in pieces of that length.
-  static constexpr size_t kMaxLineBytes = 1 << 20;
-  int32_t ReadLine(std::string& line);
+  // line longer than maxBytes is skipped to its end and gives kIoLineTooLong with an
+  // empty line, so the next read starts at the next line.
+  static constexpr size_t kMaxLineBytes = size_t{64} << 20;
+  int32_t ReadLine(std::string& line, size_t maxBytes = kMaxLineBytes);
 
   // Bytes as they are, for copying: count is 0 at the end of the file.
   int32_t ReadBlock(char* buffer, size_t capacity, size_t& count);
@@ -107,6 +109,10 @@ int32_t ListFolder(const std::string& hostPath, std::vector<FolderEntry>& entrie
 bool EntryExists(const std::string& hostPath);
 // stat: the path names a regular file (links followed).
 bool IsRegularFile(const std::string& hostPath);
+// stat: the path names a folder (links followed).
+bool IsFolder(const std::string& hostPath);
+// Every byte of a regular file.
+int32_t ReadWholeFile(const std::string& hostPath, std::string& bytes);
 // Both paths name the same existing entry (the same device and inode, links not followed).
 bool IsSameEntry(const std::string& first, const std::string& second);
 

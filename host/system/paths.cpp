@@ -1,6 +1,7 @@
 // Locating the executable, the home folder and the installation folders.
 #include "host/system/paths.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,7 +11,17 @@
 
 namespace host::system {
 
-void PrepareProcess() { signal(SIGXFSZ, SIG_IGN); }
+void PrepareProcess() {
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+bool HasTerminal() {
+  if (isatty(STDERR_FILENO)) return true;
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
 
 std::string ExecutablePath() {
   std::error_code error;

@@ -9,6 +9,10 @@ namespace host::system {
 // gives a write error (reported as a full disk) instead of ending the program.
 void PrepareProcess();
 
+// True when the process can reach a terminal: standard error is one, or it has a
+// controlling terminal (/dev/tty opens).  A program started from a desktop has neither.
+bool HasTerminal();
+
 // The full path of the running executable.
 std::string ExecutablePath();
 

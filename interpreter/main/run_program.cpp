@@ -1,8 +1,10 @@
 // The program's life: set-up, loading, the run, and the orderly end.
 #include "interpreter/main/run_program.h"
 
+#include "host/fs/files.h"
 #include "host/system/paths.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/state.h"
 #include "net/net.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
@@ -21,7 +23,39 @@ int RunProgram(std::string_view programName, const std::vector<std::string>& lin
   net::TlsLibraryUnload();
   speech::SpeechShutdown();
   screen::ScreenProgramEnd();
-  return 0;
+  return screen::ScreenExitStatus();
+}
+
+LoadResult LoadScriptFile(const std::string& hostPath, std::vector<std::string>& lines) {
+  lines.clear();
+  if (host::fs::IsFolder(hostPath)) return LoadResult::Folder;
+  std::string bytes;
+  switch (host::fs::ReadWholeFile(hostPath, bytes)) {
+    case host::fs::kIoOk:
+      break;
+    case host::fs::kIoFileNotFound:
+    case host::fs::kIoPathNotFound:
+      return LoadResult::NotFound;
+    case host::fs::kIoAccessDenied:
+      return LoadResult::AccessDenied;
+    default:
+      return LoadResult::ReadError;
+  }
+  lines = SplitScriptLines(ScriptTextToCp1252(bytes));
+  if (lines.size() > static_cast<size_t>(kMaxLines)) return LoadResult::TooManyLines;
+  return LoadResult::Ok;
+}
+
+int ShowLoadFailure(std::string_view programName, std::string_view message) {
+  host::system::PrepareProcess();
+  ScriptReset();
+  screen::ScreenSetExitStatus(1);
+  ScriptSetup(programName);
+  speech::WriteLineSpeak(message);
+  speech::SpeechWaitWhileBusy();
+  speech::SpeechShutdown();
+  screen::ScreenProgramEnd();
+  return screen::ScreenExitStatus();
 }
 
 }  // namespace interpreter

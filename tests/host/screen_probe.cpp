@@ -1,6 +1,7 @@
 // screen_probe KEYFILE [lupa]: a small program on the text screen for the display tests.
 // It writes a line in every colour and then one decimal line per key byte into KEYFILE,
-// until it reads "q" (a q that is not the code of a special key).  With "lupa" it also
+// until it reads "q" (a q that is not the code of a special key).  A special code that
+// asks for the screen review gets " review" on its line.  With "lupa" it also
 // shows a magnified line (factor 2, default colours) over the top row.
 #include <cstdio>
 #include <string>
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
   uint8_t previous = 1;
   while (true) {
     uint8_t b = screen::KeyRead();
-    std::fprintf(keys, "%d\n", b);
+    bool review = previous == 0 && screen::IsScreenReviewKey(b);
+    std::fprintf(keys, "%d%s\n", b, review ? " review" : "");
     std::fflush(keys);
     if (b == 'q' && previous != 0) break;
     previous = b;

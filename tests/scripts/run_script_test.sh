@@ -11,6 +11,7 @@
 #   NAME.trace   the expected trace; only the kinds of line it holds are compared
 #                (an empty file expects an empty trace)
 #   NAME.status  the expected exit status (default 0)
+#   NAME.stderr  the expected standard error
 set -u
 roteiral=$1
 script=$2
@@ -55,6 +56,12 @@ if [ -f "$base.status" ]; then expected_status=$(tr -d '[:space:]' < "$base.stat
 if [ "$status" != "$expected_status" ]; then
   echo "exit status $status, expected $expected_status"
   cat "$work/stderr"
+  failed=1
+fi
+
+if [ -f "$base.stderr" ] && ! diff -u "$base.stderr" "$work/stderr" > "$work/stderr.diff"; then
+  echo "standard error differs (expected, actual):"
+  cat "$work/stderr.diff"
   failed=1
 fi
 

@@ -59,15 +59,49 @@ TEST(FilesTest, LinesEndAtLineFeedAndTextEndsAtCtrlZ) {
   }
 }
 
-TEST(FilesTest, LongLinesComeInPieces) {
+TEST(FilesTest, LongLinesComeWholeUpToTheLimit) {
   testing_support::TempFolder folder;
-  std::string path = folder.Write("long.txt", std::string(File::kMaxLineBytes + 10, 'a') + "\nb\n");
+  // A line of 1,100,000 bytes is one line, and the next line comes with the next read.
+  std::string path = folder.Write("long.txt", std::string(1100000, 'a') + "\r\nb\r\n");
   int32_t last = kIoOk;
   auto lines = ReadAllLines(path, last);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].size(), File::kMaxLineBytes);
-  EXPECT_EQ(lines[1], std::string(10, 'a'));
-  EXPECT_EQ(lines[2], "b");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(1100000, 'a'));
+  EXPECT_EQ(lines[1], "b");
+  EXPECT_EQ(last, kIoEndOfFile);
+}
+
+struct LimitCase {
+  const char* name;
+  std::string content;
+  // Each read: its code and its line.
+  std::vector<std::pair<int32_t, std::string>> reads;
+};
+
+TEST(FilesTest, LinesPastTheLimitFailAndAreSkipped) {
+  const std::string eight(8, 'x');
+  const LimitCase cases[] = {
+      {"at the limit", eight + "\nb\n", {{kIoOk, eight}, {kIoOk, "b"}, {kIoEndOfFile, ""}}},
+      {"at the limit with cr", eight + "\r\nb", {{kIoOk, eight}, {kIoOk, "b"}}},
+      {"one past", eight + "y\nb\n", {{kIoLineTooLong, ""}, {kIoOk, "b"}, {kIoEndOfFile, ""}}},
+      {"one past with cr", eight + "y\r\nb\r\n", {{kIoLineTooLong, ""}, {kIoOk, "b"}}},
+      {"far past", std::string(200000, 'z') + "\nb\n", {{kIoLineTooLong, ""}, {kIoOk, "b"}}},
+      {"past at the end", std::string(20, 'z'), {{kIoLineTooLong, ""}, {kIoEndOfFile, ""}}},
+      {"past before ctrl z",
+       std::string(20, 'z') + "\x1A" + "b\n",
+       {{kIoLineTooLong, ""}, {kIoEndOfFile, ""}}},
+      {"empty line stays a line", "\n\n", {{kIoOk, ""}, {kIoOk, ""}, {kIoEndOfFile, ""}}},
+  };
+  testing_support::TempFolder folder;
+  for (const LimitCase& c : cases) {
+    File file;
+    ASSERT_EQ(file.Open(folder.Write("limit.txt", c.content), File::Mode::Read), kIoOk);
+    for (size_t i = 0; i < c.reads.size(); ++i) {
+      std::string line = "stale";
+      EXPECT_EQ(file.ReadLine(line, 8), c.reads[i].first) << c.name << " read " << i;
+      EXPECT_EQ(line, c.reads[i].second) << c.name << " read " << i;
+    }
+  }
 }
 
 TEST(FilesTest, OnlyRegularFilesOpen) {

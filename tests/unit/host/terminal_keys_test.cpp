@@ -58,6 +58,10 @@ TEST(TerminalKeysTest, Sequences) {
       {"\xe7", {0xE7}},  // a byte that is not UTF-8 stands for itself
       {"\x1b", {27}},    // a lone Escape once the input pauses
       {"\x1b\x1b", {27, 27}},
+      // Ctrl+Alt+R, the screen review: ESC before the control byte, and xterm's eight-bit
+      // input as a C1 character in UTF-8 or as a lone byte.
+      {"\x1b\x12\xc2\x92\x92", {0, 102, 0, 102, 0, 102}},
+      {"\x1b[20;7~", {0, 102}},
       {"\x1b[99~\x1b[9z", {}},  // unknown sequences are dropped
       {"\x1b[", {}},            // a cut sequence types nothing
   };

@@ -115,6 +115,38 @@ TEST_F(ConfigTest, FileCreatedLaterIsFound) {
   EXPECT_EQ(ConfigRead("A", "B"), "1");
 }
 
+TEST_F(ConfigTest, KeysTheUserFileLeavesOutComeFromTheInstallation) {
+  WriteUser("[BAIXAVISAO]\nAMPLIACAO=3\n[VIDEO]\nCORLETRA=14\nFONTE=\n");
+  ASSERT_EQ(ConfigFolder(), UserFolder());
+  // Even without the legacy fallback, which only concerns empty values.
+  ConfigSetLegacyFallback(false);
+  struct Case {
+    const char* section;
+    const char* key;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"BAIXAVISAO", "AMPLIACAO", "3"},
+      {"TRADUTOR", "VELOCIDADE", "3"},
+      {"SINTETIZADOR", "CORTEFON3", "100"},
+      {"SINTETIZADOR", "CORTAFALA5", "SIM"},
+      {"VIDEO", "CORLETRA", "14"},
+      {"VIDEO", "FONTE", ""},  // present and empty: the user's choice stands
+      {"NADA", "NADA", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConfigRead(c.section, c.key), c.value) << c.key;
+    EXPECT_EQ(ConfigReadRaw(c.section, c.key), c.value) << c.key;
+  }
+  // The window's own reads, with their defaults for keys neither file holds.
+  EXPECT_EQ(ConfigReadRawOr("VIDEO", "CANTOTELA", "x"), "SIM");
+  EXPECT_EQ(ConfigReadRawOr("VIDEO", "CORLETRA", "x"), "14");
+  EXPECT_EQ(ConfigReadRawOr("VIDEO", "LENTO", "N"), "N");
+  // An empty value still follows the legacy fallback.
+  ConfigSetLegacyFallback(true);
+  EXPECT_EQ(ConfigRead("VIDEO", "FONTE"), "DejaVu Sans Mono");
+}
+
 TEST_F(ConfigTest, RegistryStandIn) {
   std::string value;
   EXPECT_TRUE(RegistryReadString(

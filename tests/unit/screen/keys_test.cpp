@@ -50,8 +50,22 @@ TEST(KeysTest, KeyBytes) {
       {"{{}x", {'{', 'x'}},
       {"\xC3\xA7\xC3\xA3", {0xE7, 0xE3}},
       {"{Wait 100}q", {'q'}},
+      // The second combinations of the screen's own keys.
+      {"{Ctrl+Alt+r}{Ctrl+Alt+F9}{Alt+Ctrl+R}", {0, 102, 0, 102, 0, 102}},
+      {"a{Ctrl+Alt+s}b", {'a'}},
+      {"{Ctrl+Alt+b}{Chord fd}{Ctrl+Alt+n}{Chord fd}", {'b', 'f', 'd'}},
+      {"{Ctrl+Alt+F11}{Chord fd}{Ctrl+Alt+F12}a", {'b', 'a'}},
   };
   for (const Case& c : cases) EXPECT_EQ(BytesOf(c.keys), c.bytes) << c.keys;
+}
+
+TEST(KeysTest, BothScreenReviewKeysAreOneCheck) {
+  testing_support::ScopedEnv env("ORVALO_KEYS", "{Ctrl+Alt+R}{Ctrl+Alt+F9}{Ctrl+F9}");
+  testing_support::ResetAll();
+  for (bool review : {true, true, false}) {
+    EXPECT_EQ(KeyRead(), 0);
+    EXPECT_EQ(IsScreenReviewKey(KeyRead()), review);
+  }
 }
 
 TEST(KeysTest, ModifiersAreHeldWhileTheKeyIsTaken) {
