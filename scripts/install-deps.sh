@@ -11,6 +11,8 @@ packages=(
   # display, fonts, clipboard
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   xvfb xauth x11-utils xdotool python3
+  # desktop automation: synthesised keys and mouse, and a window manager for its tests
+  libxtst-dev openbox
   # speech and sound
   libespeak-ng-dev espeak-ng-data sox
   # voice data: Brazilian word list for the voice measurements

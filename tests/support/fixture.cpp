@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "automation/automation.h"
 #include "engines/diphone/diphone.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
@@ -36,6 +37,7 @@ void ResetAll() {
   speech::SoundReset();
   speech::WavReset();
   host::audio::ClearCaptured();
+  automation::AutomationReset();
   interpreter::InterpreterResetForTests();
 }
 
