@@ -15,6 +15,9 @@ packages=(
   libxtst-dev openbox
   # speech and sound
   libespeak-ng-dev espeak-ng-data sox
+  # the player's outside tools: video pages and conversion (the player tests make their
+  # media with ffmpeg and sox)
+  yt-dlp ffmpeg
   # voice data: Brazilian word list for the voice measurements
   wbrazilian
 )
