@@ -92,6 +92,7 @@ constexpr Entry kCommands[] = {
     {"CODARQBASE64", CmdCodArqBase64},
     {"DECODARQBASE64", CmdDecodArqBase64},
     {"DECODBASE64", CmdDecodBase64},
+    {"ALARME", CmdAlarme},
 };
 
 const std::unordered_map<std::string_view, Handler>& Table() {

@@ -89,6 +89,7 @@ ORVALO_HANDLER(CmdAdQuoted);
 ORVALO_HANDLER(CmdCodArqBase64);
 ORVALO_HANDLER(CmdDecodArqBase64);
 ORVALO_HANDLER(CmdDecodBase64);
+ORVALO_HANDLER(CmdAlarme);
 #undef ORVALO_HANDLER
 
 }  // namespace interpreter

@@ -17,6 +17,8 @@ packages=(
   libespeak-ng-dev espeak-ng-data sox libsamplerate0-dev
   # media devices, MIDI synthesizer and its General MIDI sound font, test media files
   libmpv-dev libfluidsynth-dev libasound2-dev timgm6mb-soundfont ffmpeg
+  # the player's outside tools: video pages (conversion uses ffmpeg, above)
+  yt-dlp
   # voice data: Brazilian word list for the voice measurements
   wbrazilian
   # network: TLS headers (the library is loaded at run time), trusted certificates, the
