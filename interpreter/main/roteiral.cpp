@@ -2,11 +2,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/main/run_program.h"
@@ -17,18 +16,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: roteiral SCRIPT [params...]\n");
     return 2;
   }
-  std::ifstream file(argv[1], std::ios::binary);
-  if (!file) {
-    std::fprintf(stderr, "roteiral: cannot read %s: %s\n", argv[1], std::strerror(errno));
+  std::string bytes;
+  errno = 0;
+  if (host::fs::ReadWholeFile(argv[1], bytes) != host::fs::kIoOk) {
+    // errno is left at 0 when the name opens but is no regular file.
+    if (errno != 0)
+      std::fprintf(stderr, "roteiral: cannot read %s: %s\n", argv[1], std::strerror(errno));
+    else
+      std::fprintf(stderr, "roteiral: cannot read %s\n", argv[1]);
     return 1;
   }
-  std::stringstream buffer;
-  buffer << file.rdbuf();
-  if (file.bad()) {
-    std::fprintf(stderr, "roteiral: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  std::vector<std::string> lines = interpreter::SplitScriptLines(buffer.str());
+  std::vector<std::string> lines = interpreter::SplitScriptLines(bytes);
   if (lines.size() > static_cast<size_t>(interpreter::kMaxLines)) {
     std::fprintf(stderr, "roteiral: %s has %zu lines; at most %d are supported\n", argv[1],
                  lines.size(), interpreter::kMaxLines);
