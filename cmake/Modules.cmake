@@ -69,7 +69,8 @@ orvalo_module(host DEPENDS base)
 orvalo_module(screen DEPENDS host)
 # Engines are leaves over the host layer; speech opens them and takes their sound.
 orvalo_module(engines_diphone FOLDER engines/diphone DEPENDS host)
-orvalo_module(speech DEPENDS screen engines_diphone)
+orvalo_module(engines_marela FOLDER engines/marela DEPENDS host)
+orvalo_module(speech DEPENDS screen engines_diphone engines_marela)
 # The speaking screen tools, and the network and desktop-automation facilities.
 orvalo_module(console DEPENDS speech)
 orvalo_module(net DEPENDS speech)

@@ -1,4 +1,5 @@
 // LE and LÊ: reading a line, a key or a channel line into a variable.
+#include "automation/automation.h"
 #include "base/bytes.h"
 #include "interpreter/channel.h"
 #include "interpreter/commands.h"
@@ -82,7 +83,12 @@ bool CmdLe(std::string_view argument) {
     rest.remove_prefix(5);
     source = Source::Edit;
   } else if (base::StartsWithUpper(rest, "CONSOLE ")) {
-    return InvalidCommand();  // program output arrives with running programs
+    // The output collected from the program started with its output captured.
+    rest.remove_prefix(8);
+    int code = 0;
+    if (!ReadTarget(rest, code)) return false;
+    Variable(code) = automation::ProcessReadOutput();
+    return true;
   } else if (base::StartsWithUpper(rest, "MUDO")) {
     rest.remove_prefix(4);
     source = Source::Mute;

@@ -10,6 +10,7 @@
 #include "base/cp1252.h"
 #include "host/clock/clock.h"
 #include "host/fs/path.h"
+#include "host/process/spawn.h"
 #include "host/system/paths.h"
 #include "host/trace/screen_dump.h"
 #include "host/trace/trace.h"
@@ -67,6 +68,8 @@ void DispatchPending() {
   while (state.backend && state.backend->PollEvent(event)) ScreenHandleEvent(event);
   TonePump();
   if (state.pumpHandler != nullptr) state.pumpHandler();
+  // Programs the script started are collected as they end, so none stays a zombie.
+  host::process::ReapChildren();
 }
 
 bool FirstLetterIsS(const std::string& value) {
@@ -311,6 +314,11 @@ std::string ScreenTitle() {
 void ScreenShow(host::display::ShowCommand command) {
   ScreenOpen();
   state.backend->Show(command);
+}
+
+uint64_t ScreenWindowId() {
+  ScreenOpen();
+  return state.backend->WindowId();
 }
 
 bool KeyAvailable() {

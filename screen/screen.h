@@ -44,6 +44,8 @@ void WindowInvalidate();
 void ScreenSetTitle(std::string_view title);
 std::string ScreenTitle();
 void ScreenShow(host::display::ShowCommand command);
+// The desktop's identifier of the program's window (an X11 window id), 0 without one.
+uint64_t ScreenWindowId();
 
 // Keyboard.
 bool KeyAvailable();

@@ -11,10 +11,14 @@ packages=(
   # display, fonts, clipboard
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   xvfb xauth x11-utils xdotool python3
+  # desktop automation: synthesised keys and mouse, and a window manager for its tests
+  libxtst-dev openbox
   # speech and sound
   libespeak-ng-dev espeak-ng-data sox
   # voice data: Brazilian word list for the voice measurements
   wbrazilian
+  # the second engine's synthesizer and its Brazilian voice (contrib and non-free)
+  mbrola mbrola-br4
 )
 
 sudo_cmd=()
@@ -29,9 +33,88 @@ for p in "${packages[@]}"; do
   esac
 done
 
+# mbrola and its Brazilian voice live in Debian's contrib and non-free components. When
+# they are missing and apt cannot find them, a sources file of our own copies the
+# system's own Debian entry (same addresses, suites and keyring) with those two
+# components only; the system's files are left as they are.
+contrib_sources=/etc/apt/sources.list.d/orvalo-contrib-non-free.sources
+
+needs_contrib() {
+  local p
+  for p in mbrola mbrola-br4; do
+    case " ${missing[*]} " in *" $p "*) ;; *) continue ;; esac
+    if ! apt-cache policy "$p" 2>/dev/null | grep -q 'Candidate: [0-9]'; then return 0; fi
+  done
+  return 1
+}
+
+# The Debian archive entries of the system, as deb822 stanzas with contrib non-free.
+contrib_entries() {
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && [ "$f" != "$contrib_sources" ] || continue
+    awk '
+      function flush() {
+        if (enabled && isdeb && uris ~ /debian/ && uris !~ /security/ && suites != "") {
+          print "Types: deb"
+          print "URIs: " uris
+          print "Suites: " suites
+          print "Components: contrib non-free"
+          if (signed != "") print "Signed-By: " signed
+          print ""
+        }
+        isdeb = 0; uris = ""; suites = ""; signed = ""; enabled = 1
+      }
+      function value(line) { sub(/^[^:]*:[[:space:]]*/, "", line); return line }
+      BEGIN { enabled = 1 }
+      /^[[:space:]]*$/ { flush(); next }
+      /^#/ { next }
+      # An embedded key continues the Signed-By field on indented lines.
+      /^[[:space:]]/ { if (field == "signed") signed = signed "\n" $0; next }
+      { field = "" }
+      /^Types:/ { isdeb = value($0) ~ /(^|[[:space:]])deb([[:space:]]|$)/; next }
+      /^URIs:/ { uris = value($0); next }
+      /^Suites:/ { suites = value($0); next }
+      /^Signed-By:/ { signed = value($0); field = "signed"; next }
+      /^Enabled:[[:space:]]*no/ { enabled = 0; next }
+      END { flush() }
+    ' "$f"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    awk '
+      $1 != "deb" { next }
+      {
+        i = 2; signed = ""
+        if ($2 ~ /^\[/) {
+          opts = ""
+          while (i <= NF) { opts = opts " " $i; if ($i ~ /\]$/) { i++; break } ; i++ }
+          if (match(opts, /signed-by=[^] ]*/)) signed = substr(opts, RSTART + 10, RLENGTH - 10)
+        }
+        uri = $i; suite = $(i + 1)
+        if (uri !~ /debian/ || uri ~ /security/ || suite == "") next
+        print "Types: deb"
+        print "URIs: " uri
+        print "Suites: " suite
+        print "Components: contrib non-free"
+        if (signed != "") print "Signed-By: " signed
+        print ""
+      }
+    ' "$f"
+  done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -q
+  if [ ! -f "$contrib_sources" ] && needs_contrib; then
+    entries=$(contrib_entries)
+    if [ -n "$entries" ]; then
+      echo "Adding Debian's contrib and non-free components in $contrib_sources"
+      printf '%s\n' "$entries" | "${sudo_cmd[@]}" tee "$contrib_sources" >/dev/null
+      "${sudo_cmd[@]}" apt-get update -q
+    fi
+  fi
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

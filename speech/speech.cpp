@@ -5,13 +5,13 @@
 #include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "host/power/battery.h"
-#include "host/process/spawn.h"
 #include "host/system/paths.h"
 #include "host/trace/trace.h"
 #include "screen/config.h"
 #include "screen/magnifier.h"
 #include "screen/screen.h"
 #include "speech/numbers.h"
+#include "speech/shell_open.h"
 #include "speech/sound.h"
 #include "speech/wav_player.h"
 
@@ -443,17 +443,18 @@ void OpenTarget(std::string_view input) {
         program = host::fs::FromHostPath(CurrentFolder()) + "/" + program;
     } else {
       program = ext.empty() ? "" : screen::ConfigRead("ORVALO", "PROG." + ext);
-      if (program.empty()) program = "xdg-open";
-      arguments.push_back(text);
+      // Without a configured program the text itself is opened: the desktop's file
+      // associations decide.
+      if (program.empty())
+        program = text;
+      else
+        arguments.push_back(text);
     }
   }
   std::string commandLine = program;
   for (const std::string& argument : arguments) commandLine += " " + argument;
   host::trace::Write("exec", "open " + commandLine);
-  std::vector<std::string> hostArguments;
-  for (const std::string& argument : arguments)
-    hostArguments.push_back(host::fs::ToHostPath(argument));
-  host::process::SpawnDetached(host::fs::ToHostPath(program), hostArguments, CurrentFolder());
+  ShellOpen(program, CurrentFolder(), arguments, ShowMode::Normal);
   WaitWhileBusy();
 }
 

@@ -166,6 +166,9 @@ class Backend {
   virtual bool StaysAfterEnd() const { return false; }
   // True when the system clipboard is reachable through this display.
   virtual bool HasSystemClipboard() const { return false; }
+  // The desktop's identifier of the window the grid is shown in (an X11 window id);
+  // 0 when there is none.
+  virtual uint64_t WindowId() const { return 0; }
 
   // Takes the next pending event without waiting.
   virtual bool PollEvent(Event& event) = 0;

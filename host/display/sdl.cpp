@@ -19,6 +19,9 @@
 #include "host/display/font.h"
 #include "host/display/x11_loss.h"
 
+// Last: it brings in X11's headers, whose macros (None, ...) clash with our names.
+#include <SDL_syswm.h>
+
 namespace host::display {
 namespace {
 
@@ -223,6 +226,14 @@ class SdlBackend final : public Backend {
   const char* Name() const override { return "sdl"; }
   bool StaysAfterEnd() const override { return true; }
   bool HasSystemClipboard() const override { return true; }
+
+  uint64_t WindowId() const override {
+    if (!window_) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_.get(), &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<uint64_t>(info.info.x11.window);
+  }
 
   bool Open(const GridView& grid, const WindowSettings& settings, std::string_view title) override {
     grid_ = grid;

@@ -143,6 +143,15 @@ class TerminalBackend final : public Backend {
 
   const char* Name() const override { return "terminal"; }
 
+  // The terminal emulator's window, when it tells its programs which one it is.
+  uint64_t WindowId() const override {
+    const char* id = std::getenv("WINDOWID");
+    if (id == nullptr || *id == '\0') return 0;
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(id, &end, 10);
+    return end != nullptr && *end == '\0' ? value : 0;
+  }
+
   // A terminal on a desktop shares the desktop's clipboard.
   bool HasSystemClipboard() const override {
     const char* x11 = std::getenv("DISPLAY");

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <random>
 
+#include "automation/automation.h"
 #include "engines/diphone/diphone.h"
+#include "engines/marela/marela.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
 #include "host/trace/trace.h"
@@ -21,7 +23,9 @@ namespace testing_support {
 namespace {
 
 struct Halted {};
-[[noreturn]] void ThrowHalt() { throw Halted{}; }
+[[noreturn]] void ThrowHalt() {
+  throw Halted{};
+}
 
 }  // namespace
 
@@ -33,9 +37,11 @@ void ResetAll() {
   screen::ConfigReset();
   speech::SpeechReset();
   diphone::DiphoneReset();
+  marela::MarelaReset();
   speech::SoundReset();
   speech::WavReset();
   host::audio::ClearCaptured();
+  automation::AutomationReset();
   interpreter::InterpreterResetForTests();
 }
 
@@ -67,8 +73,10 @@ ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
 }
 
 ScopedEnv::~ScopedEnv() {
-  if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-  else unsetenv(name_.c_str());
+  if (had_)
+    setenv(name_.c_str(), old_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());
 }
 
 std::string RowText(int row) {

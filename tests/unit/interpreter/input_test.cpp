@@ -64,7 +64,7 @@ TEST(LeTest, PasswordsAreNotVisible) {
 }
 
 TEST(LeTest, FormsThatFail) {
-  const char* const lines[] = {"LE MOUSE x y", "LE RATO x y", "LE CONSOLE x",
+  const char* const lines[] = {"LE MOUSE x y", "LE RATO x y", "LE CONSOLE 1",
                                "LE MUDO",      "LE #x a",     "LE 1"};
   for (const char* line : lines) {
     auto run = RunLines({line}, "a{Enter}");

@@ -112,7 +112,8 @@ TEST_F(SoundTest, SynthOpenChoosesTheAdapterByKind) {
 TEST_F(SoundTest, TheKindIsSapi5UntilOpenedAndAdaptersNotBuiltInCannotOpen) {
   testing_support::ResetAll();
   EXPECT_EQ(SynthKind(), 5);
-  for (int32_t kind : {3, 4, 5, 54}) EXPECT_FALSE(SynthOpen(0, 0, 0, "", kind)) << kind;
+  // Kind 3 is the Marela driver, which the program carries (its own tests open it).
+  for (int32_t kind : {4, 5, 54}) EXPECT_FALSE(SynthOpen(0, 0, 0, "", kind)) << kind;
   EXPECT_FALSE(SynthBusy(true));
   SynthSpeak("nada");
   SynthStop();

@@ -1,0 +1,655 @@
+// Marela's first stage: numbers, signs, consonant clusters and abbreviations rewritten
+// as speakable Portuguese words.
+#include <cstdint>
+#include <string>
+
+#include "base/bytes.h"
+#include "engines/marela/marela_state.h"
+
+namespace marela {
+namespace internal {
+namespace {
+
+// The name spoken for each character code; empty for codes without one (codes 224 to
+// 255 are answered through the upper-case letters by CharacterName).
+const char* const kCharacterNames[221] = {
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "espa\xE7o",
+    "exclama\xE7\xE3o",
+    "aspas",
+    "sustenido",
+    "cifr\xE3o",
+    "porcento",
+    "\xE9 comercial",
+    "ap\xF3strofo",
+    "abre par\xEAnteses",
+    "fecha par\xEAnteses",
+    "asterisco",
+    "mais",
+    "v\xEDrgula",
+    "tra\xE7o",
+    "ponto",
+    "barra",
+    "z\xE9ro",
+    "um",
+    "dois",
+    "tr\xEAs",
+    "quatro",
+    "cinco",
+    "seis",
+    "s\xE9te",
+    "oito",
+    "n\xF3ve",
+    "dois pontos",
+    "ponto e v\xEDrgula",
+    "menor que",
+    "igual",
+    "maior que",
+    "interroga\xE7\xE3o",
+    "arr\xF4"
+    "ba",
+    "a",
+    "b\xEA",
+    " s\xEA",
+    " d\xEA",
+    "\xE9",
+    "\xE9"
+    "fe",
+    "j\xEA",
+    "ag\xE1",
+    "i",
+    "j\xF3ta",
+    "c\xE1",
+    "\xE9le",
+    "\xEAme",
+    "\xEAne",
+    "\xF3",
+    "p\xEA",
+    "qu\xEA",
+    "\xE9rre",
+    "\xE9sse",
+    "t\xEA",
+    "u",
+    "v\xEA",
+    "d\xE1"
+    "bliu",
+    "xis",
+    "\xEDpsilon",
+    "z\xEA",
+    "abre colchete",
+    "raiz",
+    "fecha colchete",
+    "circunflexo",
+    "sublinhado",
+    "crase",
+    "a",
+    "b\xEA",
+    " s\xEA",
+    " d\xEA",
+    "\xE9",
+    "\xE9"
+    "fe",
+    "j\xEA",
+    "ag\xE1",
+    "i",
+    "jota",
+    "c\xE1",
+    "\xE9le",
+    "\xEAme",
+    "ene",
+    "\xF3",
+    "p\xEA",
+    "qu\xEA",
+    "\xE9rre",
+    "\xE9sse",
+    "t\xEA",
+    "u",
+    "v\xEA",
+    "d\xE1"
+    "bliu",
+    "xis",
+    "\xEDpsilon",
+    "z\xEA",
+    "abre chave",
+    "barra vertical",
+    "fecha chave",
+    "til",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "exclama\xE7\xE3o reversa",
+    "centavos de d\xF3lar",
+    "libras",
+    "s\xEDmbolo de moeda",
+    "iene",
+    "barra interrompida",
+    "par\xE1grafo",
+    "trema",
+    "copyright",
+    "ordinal feminino",
+    "Aspas esquerdas",
+    "nega\xE7\xE3o",
+    "h\xED"
+    "fen",
+    "Marca registrada",
+    "m\xE1"
+    "cron",
+    "grau",
+    "mais ou menos",
+    "elevado ao quadrado",
+    "elevado ao cubo",
+    "acento agudo",
+    "mi",
+    "pi",
+    "ponto no meio",
+    "cedilha",
+    "expoente um",
+    "ordinal masculino",
+    "aspas direitas",
+    "um quarto",
+    "um meio",
+    "tr\xEAs quartos",
+    "interroga\xE7\xE3o reversa",
+    "A grave",
+    "A agudo",
+    "A circunflexo",
+    "A com til",
+    "A com trema",
+    "A bola",
+    "A \xC9",
+    "C\xEA cedilha",
+    "\xC9 grave",
+    "\xC9 agudo",
+    "\xC9 circunflexo",
+    "\xC9 com trema",
+    "I grave",
+    "I agudo",
+    "I circunflexo",
+    "I com trema",
+    "D\xEA cortado",
+    "N com til",
+    "\xD3 grave",
+    "\xD3 agudo",
+    "\xD3 circunflexo",
+    "\xD3 com til",
+    "\xD3 tremado",
+    "vezes",
+    "\xD3 cortado",
+    "U grave",
+    "U agudo",
+    "U circunflexo",
+    "U com trema",
+};
+const char* const kUnits[10] = {"zero",  "um",   "dois", "tr\xEAs", "quatro",
+                                "cinco", "seis", "sete", "oito",    "nove"};
+const char* const kTeens[10] = {"dez",    "onze",      "doze",      "treze",   "quatorze",
+                                "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
+const char* const kTens[10] = {"",
+                               "",
+                               "vinte",
+                               "trinta",
+                               "quarenta",
+                               ("cinq\xFC"
+                                "enta"),
+                               "sessenta",
+                               "setenta",
+                               "oitenta",
+                               "noventa"};
+const char* const kHundreds[10] = {"cem",          "cento",      "duzentos",   "trezentos",
+                                   "quatrocentos", "quinhentos", "seiscentos", "setecentos",
+                                   "oitocentos",   "novecentos"};
+const char* const kOrdinalUnits[10] = {"",       "primeiro", "segundo",   "terceiro", "quarto",
+                                       "quinto", "sexto",    "s\xE9timo", "oitavo",   "nono"};
+const char* const kOrdinalTens[10] = {"",
+                                      ("d\xE9"
+                                       "cimo"),
+                                      "vig\xE9simo",
+                                      "trig\xE9simo",
+                                      "quadrag\xE9simo",
+                                      "quinquag\xE9simo",
+                                      "sexag\xE9simo",
+                                      "septuag\xE9simo",
+                                      "octag\xE9simo",
+                                      "nonag\xE9simo"};
+const char* const kOrdinalHundreds[10] = {"",
+                                          "cent\xE9simo",
+                                          "ducent\xE9simo",
+                                          "tricent\xE9simo",
+                                          "quadrigent\xE9simo",
+                                          "quingent\xE9simo",
+                                          "seiscent\xE9simo",
+                                          "septigent\xE9simo",
+                                          "octigent\xE9simo",
+                                          "nongent\xE9simo"};
+
+const char* const kScaleSingular[5] = {"trilh\xE3o ", "bilh\xE3o ", "milh\xE3o ", "mil ", ""};
+const char* const kScalePlural[5] = {
+    "trilh\xF5"
+    "es ",
+    "bilh\xF5"
+    "es ",
+    "milh\xF5"
+    "es ",
+    "mil ", ""};
+
+constexpr size_t kNumberDigitsMax = 15;
+
+enum class Gender : uint8_t { Masculine, Feminine };
+
+std::string CharacterName(unsigned char c) {
+  if (c == 224)
+    c = 192;
+  else if (c >= 225)
+    c = static_cast<unsigned char>(c - 32);
+  return c < 221 ? kCharacterNames[c] : "";
+}
+
+bool IsDigit(unsigned char c) {
+  return base::IsDigit(c);
+}
+
+std::string Group(int hundreds, int tens, int units) {
+  if (hundreds == 1 && tens == 0 && units == 0) return kHundreds[0];
+  std::string text;
+  if (hundreds != 0) {
+    text += kHundreds[hundreds];
+    if (tens != 0 || units != 0) text += " e ";
+  }
+  if (tens == 1) {
+    text += kTeens[units];
+  } else {
+    if (tens != 0) {
+      text += kTens[tens];
+      if (units != 0) text += " e ";
+    }
+    if (units != 0) text += kUnits[units];
+  }
+  return text;
+}
+
+std::string CardinalWords(uint64_t value) {
+  if (value == 0) return kUnits[0];
+  std::string digits = std::to_string(value);
+  digits.insert(0, kNumberDigitsMax - digits.size(), '0');
+  std::string groups[5];
+  int last = -1;
+  for (int g = 0; g < 5; ++g) {
+    int h = digits[g * 3] - '0', t = digits[g * 3 + 1] - '0', u = digits[g * 3 + 2] - '0';
+    if (h == 0 && t == 0 && u == 0) continue;
+    groups[g] = Group(h, t, u);
+    if (g < 4)
+      groups[g] +=
+          std::string(" ") + (h == 0 && t == 0 && u == 1 ? kScaleSingular[g] : kScalePlural[g]);
+    last = g;
+  }
+  std::string text;
+  bool earlier = false;
+  for (int g = 0; g < 5; ++g) {
+    if (groups[g].empty()) continue;
+    if (g == last && earlier) text += "e ";
+    text += groups[g];
+    earlier = true;
+  }
+  if (text.rfind("um mil", 0) == 0 && text.rfind("um milh", 0) != 0) text.erase(0, 3);
+  return text;
+}
+
+std::string Feminine(std::string word) {
+  if (!word.empty()) word.back() = 'a';
+  return word;
+}
+
+std::string OrdinalWords(uint64_t value, Gender gender) {
+  if (value >= 2000) return CardinalWords(value);
+  if (value == 0) return kUnits[0];
+  int digits[4] = {static_cast<int>(value % 10), static_cast<int>(value / 10 % 10),
+                   static_cast<int>(value / 100 % 10), static_cast<int>(value / 1000 % 10)};
+  std::string text;
+  for (int place = 0; place < 4; ++place) {
+    int d = digits[place];
+    if (d == 0) continue;
+    std::string word = place == 0   ? kOrdinalUnits[d]
+                       : place == 1 ? kOrdinalTens[d]
+                       : place == 2 ? kOrdinalHundreds[d]
+                                    : "mil\xE9simo";
+    if (gender == Gender::Feminine) word = Feminine(word);
+    text = word + " " + text;
+  }
+  return base::Trim(text);
+}
+
+// The scan over one text; positions are 0-based here.
+class Normalizer {
+ public:
+  explicit Normalizer(std::string_view text) : text_(text) {}
+
+  std::string Run() {
+    while (at_ < text_.size()) Step();
+    return out_;
+  }
+
+ private:
+  unsigned char At(size_t i) const {
+    return i < text_.size() ? static_cast<unsigned char>(text_[i]) : 0;
+  }
+  bool Has(size_t i) const { return i < text_.size(); }
+
+  void Step() {
+    unsigned char c = At(at_);
+    if (c == '-' && at_ >= 1 && At(at_ - 1) == ' ' && Has(at_ + 1) && At(at_ + 1) == ' ') {
+      out_ += ',';
+      ++at_;
+    } else if (c == '-' && Has(at_ + 1) && IsDigit(At(at_ + 1))) {
+      out_ += "menos ";
+      ++at_;
+    } else if (IsDigit(c)) {
+      out_ += ReadNumber();
+      out_ += ' ';
+      while (Has(at_ + 1) && (At(at_) == ',' || At(at_) == '.') && IsDigit(At(at_ + 1))) {
+        out_ += At(at_) == ',' ? "v\xEDrgula " : "ponto ";
+        ++at_;
+        out_ += ReadNumber();
+        out_ += ' ';
+      }
+    } else if (IsLetter(c)) {
+      std::string word = ReadWord();
+      if (At(at_) == '.' && Has(at_ + 1) && At(at_ + 1) == ' ') {
+        const std::string* expansion = LookUp(word);
+        if (expansion != nullptr) {
+          out_ += *expansion;
+          ++at_;
+        } else {
+          out_ += word;
+        }
+      } else {
+        out_ += word;
+      }
+    } else if (text_.substr(at_, 3) == "...") {
+      out_ += "... ";
+      at_ += 3;
+    } else if (c == '.' && Has(at_ + 1) && At(at_ + 1) != ' ') {
+      out_ += " " + CharacterName('.') + " ";
+      ++at_;
+    } else if (IsKeptSign(c)) {
+      out_ += static_cast<char>(c);
+      ++at_;
+    } else if (c == '\t' || c == '\n' || c == '\r') {
+      ++at_;
+    } else {
+      out_ += " " + CharacterName(c) + " ";
+      ++at_;
+    }
+  }
+
+  static bool IsKeptSign(unsigned char c) {
+    return c == ' ' || c == '!' || c == '(' || c == ')' || c == ',' || c == '.' || c == ':' ||
+           c == ';' || c == '?';
+  }
+
+  const std::string* LookUp(const std::string& word) const {
+    std::string upper = base::UpperLatin1(word);
+    for (const Abbreviation& entry : State().abbreviations)
+      if (!entry.abbreviation.empty() && entry.abbreviation == upper) return &entry.expansion;
+    return nullptr;
+  }
+
+  std::string ReadWord() {
+    size_t start = at_;
+    bool consonantsOnly = true;
+    while (Has(at_)) {
+      unsigned char c = At(at_);
+      if (IsLetter(c)) {
+        if (!IsConsonant(c)) consonantsOnly = false;
+        ++at_;
+      } else if (c == '-' && at_ > start && IsLetter(At(at_ - 1))) {
+        ++at_;
+      } else {
+        break;
+      }
+    }
+    std::string word(text_.substr(start, at_ - start));
+    if (!consonantsOnly) return word;
+    if (At(at_) == '.' && LookUp(word) != nullptr) return word;
+    std::string spelled;
+    for (char c : word) spelled += CharacterName(static_cast<unsigned char>(c));
+    return spelled;
+  }
+
+  std::string ReadNumber() {
+    // A run of digits and hyphens holding a hyphen is read sign by sign.
+    size_t end = at_;
+    bool hyphen = false;
+    while (Has(end) && (IsDigit(At(end)) || At(end) == '-')) {
+      hyphen = hyphen || At(end) == '-';
+      ++end;
+    }
+    if (hyphen) {
+      std::string words;
+      for (; at_ < end; ++at_)
+        words += std::string(" ") + (At(at_) == '-' ? "tra\xE7o" : kUnits[At(at_) - '0']);
+      return words;
+    }
+    std::string zeros;
+    while (At(at_) == '0' && IsDigit(At(at_ + 1)) && Has(at_ + 1)) {
+      zeros += "zero ";
+      ++at_;
+    }
+    uint64_t value = 0;
+    size_t digits = 0;
+    while (Has(at_) && digits < kNumberDigitsMax) {
+      unsigned char c = At(at_);
+      if (IsDigit(c)) {
+        value = value * 10 + (c - '0');
+        ++digits;
+        ++at_;
+      } else if (c == '.' && IsDigit(At(at_ + 1)) && IsDigit(At(at_ + 2)) && IsDigit(At(at_ + 3)) &&
+                 !IsDigit(At(at_ + 4)) && Has(at_ + 3)) {
+        ++at_;  // a thousands separator
+      } else {
+        break;
+      }
+    }
+    std::string_view rest = text_.substr(at_);
+    auto ordinal = [&](size_t length, Gender gender, bool plural) {
+      at_ += length;
+      std::string words = OrdinalWords(value, gender);
+      if (plural) words += 's';
+      return words;
+    };
+    if (rest.substr(0, 1) == "\xBA") return ordinal(1, Gender::Masculine, false);
+    if (rest.substr(0, 1) == "\xAA") return ordinal(1, Gender::Feminine, false);
+    if (rest.substr(0, 2) == "o.") return ordinal(2, Gender::Masculine, false);
+    if (rest.substr(0, 2) == "a.") return ordinal(2, Gender::Feminine, false);
+    if (rest.substr(0, 3) == "os.") return ordinal(3, Gender::Masculine, true);
+    if (rest.substr(0, 3) == "as.") return ordinal(3, Gender::Feminine, true);
+    return zeros + CardinalWords(value);
+  }
+
+  std::string_view text_;
+  size_t at_ = 0;
+  std::string out_;
+};
+
+}  // namespace
+
+bool IsLetter(unsigned char c) {
+  if (base::IsAsciiLetter(c)) return true;
+  switch (c) {
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+    case 0xC3:
+    case 0xC7:
+    case 0xC9:
+    case 0xCA:
+    case 0xCC:
+    case 0xCD:
+    case 0xD1:
+    case 0xD3:
+    case 0xD4:
+    case 0xD5:
+    case 0xD9:
+    case 0xDA:
+    case 0xDC:
+    case 0xE0:
+    case 0xE1:
+    case 0xE2:
+    case 0xE3:
+    case 0xE7:
+    case 0xE9:
+    case 0xEA:
+    case 0xEC:
+    case 0xED:
+    case 0xF1:
+    case 0xF3:
+    case 0xF4:
+    case 0xF5:
+    case 0xF9:
+    case 0xFA:
+    case 0xFC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsConsonant(unsigned char c) {
+  if (c == 0xC7 || c == 0xD1 || c == 0xE7 || c == 0xF1) return true;
+  unsigned char upper = base::UpperByte(c);
+  return upper >= 'B' && upper <= 'Z' && upper != 'E' && upper != 'I' && upper != 'O' &&
+         upper != 'U';
+}
+
+bool IsVowel(unsigned char c) {
+  switch (base::UpperByte(c)) {
+    case 'A':
+    case 'E':
+    case 'I':
+    case 'O':
+    case 'U':
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+    case 0xC3:
+    case 0xC9:
+    case 0xCA:
+    case 0xCC:
+    case 0xCD:
+    case 0xD3:
+    case 0xD4:
+    case 0xD5:
+    case 0xD9:
+    case 0xDA:
+    case 0xDC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsPauseSign(unsigned char c) {
+  return c == ' ' || c == '!' || c == '(' || c == ')' || c == ',' || c == '.' || c == ':' ||
+         c == ';' || c == '?';
+}
+
+}  // namespace internal
+
+using namespace internal;
+
+std::string MarelaNormalize(std::string_view text) {
+  if (text.size() == 1) {
+    std::string name = CharacterName(static_cast<unsigned char>(text[0]));
+    return Normalizer(name).Run();
+  }
+  return Normalizer(text).Run();
+}
+
+void MarelaParseAbbreviations(std::string_view content) {
+  MarelaState& state = State();
+  for (std::string_view raw : SplitLines(content)) {
+    std::string_view line = base::TrimView(raw);
+    if (line.empty() || line[0] == ';') continue;
+    if (state.abbreviations.size() >= kAbbreviationMax) break;
+    size_t equals = line.find('=');
+    Abbreviation entry;
+    if (equals == std::string_view::npos) {
+      entry.expansion = std::string(line);
+    } else {
+      entry.abbreviation = base::UpperLatin1(base::TrimView(line.substr(0, equals)));
+      entry.expansion = base::Trim(line.substr(equals + 1));
+    }
+    state.abbreviations.push_back(std::move(entry));
+  }
+}
+
+bool MarelaLoadAbbreviations(std::string_view path) {
+  State().abbreviations.clear();
+  std::string content;
+  if (!ReadWholeFile(path, content)) return false;
+  MarelaParseAbbreviations(content);
+  return true;
+}
+
+}  // namespace marela

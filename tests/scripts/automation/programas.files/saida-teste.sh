@@ -1,0 +1,4 @@
+#!/bin/sh
+printf abc
+printf erro >&2
+sleep 1

@@ -1,0 +1,262 @@
+// Running programs: the command text, arguments kept literal, captured output, the
+// process list, reaping, and the pause after coming back.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "automation/automation.h"
+#include "automation/automation_state.h"
+#include "host/clock/clock.h"
+#include "host/process/spawn.h"
+#include "interpreter/readers.h"
+#include "screen/config.h"
+#include "support/fixture.h"
+
+namespace automation {
+namespace {
+
+using testing_support::RunLines;
+using testing_support::ScopedEnv;
+using testing_support::TempFolder;
+
+struct SplitCase {
+  const char* text;
+  const char* program;
+  const char* parameters;
+};
+
+TEST(ProgramTextTest, ProgramAndParameters) {
+  const SplitCase cases[] = {
+      {"prog", "prog", ""},
+      {"prog a b", "prog", "a b"},
+      {"prog  a ", "prog", " a "},
+      {"\"/opt/Meu Programa/x\"  -a  ", "/opt/Meu Programa/x", "-a"},
+      {"\"sem fim de aspas", "sem fim de aspas", ""},
+      {"\"\" resto", "", "resto"},
+  };
+  for (const SplitCase& c : cases) {
+    std::string program, parameters;
+    SplitProgram(c.text, program, parameters);
+    EXPECT_EQ(program, c.program) << c.text;
+    EXPECT_EQ(parameters, c.parameters) << c.text;
+  }
+  std::string program, parameters;
+  SplitProgram("p " + std::string(1200, 'x'), program, parameters);
+  EXPECT_EQ(parameters.size(), 999u);
+  SplitProgram("\"p\"" + std::string(1200, 'x'), program, parameters);
+  EXPECT_EQ(parameters.size(), 999u);
+}
+
+struct ArgumentsCase {
+  const char* text;
+  std::vector<std::string> arguments;
+};
+
+TEST(ProgramTextTest, ArgumentsFollowWindowsQuoting) {
+  const ArgumentsCase cases[] = {
+      {"", {}},
+      {" \t ", {}},
+      {"a b\t c", {"a", "b", "c"}},
+      {"\"a b\" c", {"a b", "c"}},
+      {"x\"a b\"y", {"xa by"}},
+      {"\"\"", {""}},
+      {"\"a\"\"b\"", {"a\"b"}},
+      {"a\\\\b", {"a\\\\b"}},
+      {"\\\"a", {"\"a"}},
+      {"\\\\\"a b\"", {"\\a b"}},
+      {"\\\\\\\"a", {"\\\"a"}},
+      {"c:\\pasta\\ \"d:\\a b\\\\\"", {"c:\\pasta\\", "d:\\a b\\"}},
+      {"um ;ls $(touch x) `id` >y 2>&1 |cat",
+       {"um", ";ls", "$(touch", "x)", "`id`", ">y", "2>&1", "|cat"}},
+  };
+  for (const ArgumentsCase& c : cases) EXPECT_EQ(SplitArguments(c.text), c.arguments) << c.text;
+}
+
+// Programs run for real in a folder of their own, which is the current folder.
+class ProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(temp_.path());
+    testing_support::ResetAll();
+  }
+  void TearDown() override {
+    AutomationReset();
+    std::filesystem::current_path(previous_);
+  }
+
+  // A shell script file that may be run by its name.
+  std::string Script(const std::string& name, const std::string& body) {
+    std::string path = temp_.Write(name, "#!/bin/sh\n" + body + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+
+  // Waits (up to five seconds) until the captured program has ended and been reaped.
+  static bool AwaitCapturedEnd() {
+    pid_t pid = State().captured ? State().captured->Pid() : -1;
+    for (int i = 0; i < 500 && pid > 0; ++i) {
+      host::process::ReapChildren();
+      if (!std::filesystem::exists("/proc/" + std::to_string(pid))) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  TempFolder temp_;
+  std::filesystem::path previous_;
+};
+
+struct OutputCase {
+  const char* body;
+  const char* output;  // LE CONSOLE once the program has ended
+};
+
+TEST_F(ProgramTest, CapturedOutputIsJoinedWithLineEnds) {
+  EXPECT_EQ(ProcessReadOutput(), "") << "before any program";
+  const OutputCase cases[] = {
+      {"printf abc; printf erro >&2", "abc\r\nerro\r\n"},
+      {"printf abc", "abc\r\n\r\n"},
+      {"printf erro >&2", "erro\r\n"},
+      {"true", ""},
+      {"printf 'a\\000b'", "a\r\n\r\n"},
+      {"printf 'A\\303\\247\\303\\243o'", "A\xE7\xE3o\r\n\r\n"},
+  };
+  for (const OutputCase& c : cases) {
+    Script("saida.sh", c.body);
+    ASSERT_TRUE(ProcessStartCaptured("saida.sh", "")) << c.body;
+    ASSERT_TRUE(AwaitCapturedEnd()) << c.body;
+    EXPECT_EQ(ProcessReadOutput(), c.output) << c.body;
+    EXPECT_EQ(ProcessReadOutput(), "") << c.body << ": read twice";
+  }
+}
+
+TEST_F(ProgramTest, ACharacterCutByAReadWaitsForItsOtherHalf) {
+  Script("meio.sh", "printf '\\303'; sleep 0.5; printf '\\247'");
+  ASSERT_TRUE(ProcessStartCaptured("meio.sh", ""));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(ProcessReadOutput(), "");
+  ASSERT_TRUE(AwaitCapturedEnd());
+  EXPECT_EQ(ProcessReadOutput(), "\xE7\r\n\r\n");
+  // A lone byte that no second half follows is handed over as it is.
+  Script("so.sh", "printf '\\303'");
+  ASSERT_TRUE(ProcessStartCaptured("so.sh", ""));
+  ASSERT_TRUE(AwaitCapturedEnd());
+  EXPECT_EQ(ProcessReadOutput(), "");
+  EXPECT_EQ(ProcessReadOutput(), "\xC3\r\n\r\n");
+}
+
+TEST_F(ProgramTest, ScriptTextNeverBecomesShellSyntax) {
+  Script("args.sh", "for a in \"$@\"; do printf '[%s]' \"$a\"; done");
+  auto run =
+      RunLines({"EXECUTA \"args.sh um \"\"dois tres\"\" ;ls $(touch x) `id` >y 2>&1 |cat "
+                "'q' \xE7\" &&&"});
+  ASSERT_EQ(run.code, 0);
+  ASSERT_TRUE(AwaitCapturedEnd());
+  EXPECT_EQ(ProcessReadOutput(),
+            "[um][dois tres][;ls][$(touch][x)][`id`][>y][2>&1][|cat]['q'][\xE7]\r\n\r\n");
+  EXPECT_FALSE(std::filesystem::exists(temp_.path() / "x"));
+  EXPECT_FALSE(std::filesystem::exists(temp_.path() / "y"));
+}
+
+TEST_F(ProgramTest, AProgramThatCannotStartFailsEveryForm) {
+  ScopedEnv clock("ORVALO_CLOCK", "2024-03-01T10:00:00");
+  for (const char* line :
+       {"EXECUTA \"nao-existe-de-jeito-nenhum\"", "EXECUTA \"nao-existe-de-jeito-nenhum\" &",
+        "EXECUTA \"nao-existe-de-jeito-nenhum\" &&",
+        "EXECUTA \"nao-existe-de-jeito-nenhum a b\" &&&", "EXECUTA \"nao-existe.exe\" &&&&",
+        "EXECUTA", "EXECUTA \"true\" x"}) {
+    auto run = RunLines({line});
+    EXPECT_EQ(run.code, 1) << line;
+  }
+  for (const char* line : {"EXECUTA \"true\" &&&", "EXECUTA \"true.exe\" &&", "EXECUTA \"true\""}) {
+    auto run = RunLines({line});
+    EXPECT_EQ(run.code, 0) << line;
+  }
+}
+
+TEST_F(ProgramTest, ProcessesAreFoundByTheirExecutableInAnyCase) {
+  // A name longer than the 15 characters the kernel keeps for a process.
+  std::filesystem::copy_file("/bin/sleep", temp_.path() / "Dorminhoco-de-nome-comprido");
+  ASSERT_TRUE(ProcessStartCaptured("Dorminhoco-de-nome-comprido", "30"));
+  pid_t pid = State().captured->Pid();
+  for (const char* name : {"Dorminhoco-de-nome-comprido", "DORMINHOCO-DE-NOME-COMPRIDO.EXE",
+                           "dorminhoco-de-nome-comprido.exe"})
+    EXPECT_TRUE(ProcessExists(name)) << name;
+  for (const char* name :
+       {"Dorminhoco", "Dorminhoco-de-nome-co", "", "dorminhoco-de-nome-comprido.ex"})
+    EXPECT_FALSE(ProcessExists(name)) << name;
+  auto run =
+      RunLines({"EXISTEPROG \"dorminhoco-de-nome-comprido.exe\" e resto ignorado", "ESCREVE e"});
+  EXPECT_EQ(run.rows[0], "1");
+  kill(pid, SIGTERM);
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    gone = !ProcessExists("Dorminhoco-de-nome-comprido");
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone);
+  // Once it has ended it is reaped: no zombie is left behind.
+  host::process::ReapChildren();
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+}
+
+TEST_F(ProgramTest, DetachedProgramsAreReapedWhenTheyEnd) {
+  size_t before = host::process::ChildCount();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(host::process::SpawnDetached("true", {}, ""));
+  for (int i = 0; i < 500 && host::process::ChildCount() > before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    host::process::ReapChildren();
+  }
+  EXPECT_EQ(host::process::ChildCount(), before);
+}
+
+TEST_F(ProgramTest, UnreadOutputNeverHoldsTheProgram) {
+  // Ten megabytes nobody reads: the writer waits on the full pipe, and ends once the
+  // pipes close.
+  ASSERT_TRUE(ProcessStartCaptured("sh", "-c \"head -c 10000000 /dev/zero | tr '\\0' a\""));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string first = PipeReadAvailable(Pipe::Output);
+  EXPECT_GT(first.size(), 0u);
+  EXPECT_LE(first.size(), 65535u);
+  pid_t pid = State().captured->Pid();
+  EXPECT_TRUE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+  ASSERT_TRUE(ProcessStartCaptured("true", ""));  // replaces and closes the old pipes
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    host::process::ReapChildren();
+    gone = !std::filesystem::exists("/proc/" + std::to_string(pid));
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone);
+}
+
+struct PauseCase {
+  const char* setting;  // nullptr: no such key
+  uint64_t pauseMs;
+};
+
+TEST_F(ProgramTest, ThePauseAfterComingBack) {
+  ScopedEnv clock("ORVALO_CLOCK", "2024-03-01T10:00:00");
+  ScopedEnv config("XDG_CONFIG_HOME", temp_.path().string());
+  const PauseCase cases[] = {{nullptr, 1000}, {"", 1000},   {"5000", 1000}, {"-3", 1000},
+                             {"0", 0},        {"250", 250}, {"15x", 1000},  {"1000", 1000}};
+  for (const PauseCase& c : cases) {
+    std::string ini = "[ORVALO]\n";
+    if (c.setting != nullptr) ini += std::string("TEMPOESPERAPROGVOLTAR=") + c.setting + "\n";
+    temp_.Write("Orvalo/Orvalo.ini", ini);
+    testing_support::ResetAll();
+    uint64_t start = host::clock::MonotonicMs();
+    WaitForReturn();  // no window of its own here: only the pause
+    EXPECT_EQ(host::clock::MonotonicMs() - start, c.pauseMs)
+        << (c.setting != nullptr ? c.setting : "(missing)");
+  }
+}
+
+}  // namespace
+}  // namespace automation

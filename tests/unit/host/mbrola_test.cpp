@@ -1,0 +1,268 @@
+// The MBROLA library calls over the mbrola program: real synthesis with the br4 voice,
+// the voice's diphone table checked against the program, and stand-ins that die, hang or
+// never start.
+#include "host/mbrola/mbrola.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/fixture.h"
+#include "support/mbrola_fakes.h"
+
+namespace host::mbrola {
+namespace {
+
+using testing_support::FakeMbrola;
+
+// Reads until the wrapper says nothing more is coming.
+std::vector<int16_t> ReadAll() {
+  std::vector<int16_t> all;
+  int16_t buffer[4096];
+  for (int got; (got = read_MBR(buffer, 4096)) > 0;) all.insert(all.end(), buffer, buffer + got);
+  return all;
+}
+
+double Rms(const std::vector<int16_t>& samples) {
+  double sum = 0;
+  for (int16_t s : samples) sum += static_cast<double>(s) * s;
+  return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// No process of that number is left, not even a zombie.
+bool Gone(int pid) {
+  return pid > 0 && kill(pid, 0) != 0;
+}
+
+class MbrolaTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  void RequireReal() {
+    if (!testing_support::RealMbrolaPresent())
+      GTEST_SKIP() << "mbrola or the br4 voice is not installed (Debian: mbrola mbrola-br4)";
+  }
+};
+
+TEST_F(MbrolaTest, SpeaksWithTheRealVoice) {
+  RequireReal();
+  ASSERT_EQ(init_MBR(testing_support::RealVoice()), 0) << lastErrorStr_MBR();
+  EXPECT_EQ(SampleRate(), 16000);
+  setNoError_MBR(1);
+  reset_MBR();
+  for (const char* line :
+       {"_ 50", "b 60 50 200", "o 120", "m 70", "d 60", "i 90 80 240", "a 120", "_ 80"})
+    ASSERT_EQ(write_MBR(line), 0);
+  flush_MBR();
+  std::vector<int16_t> samples = ReadAll();
+  // About the sum of the durations: 650 ms.
+  EXPECT_GT(samples.size(), 16u * 550);
+  EXPECT_LT(samples.size(), 16u * 750);
+  EXPECT_GT(Rms(samples), 500.0);
+  EXPECT_EQ(lastError_MBR(), 0);
+  int pid = ChildPid();
+  close_MBR();
+  EXPECT_EQ(ChildPid(), 0);
+  EXPECT_TRUE(Gone(pid));
+}
+
+TEST_F(MbrolaTest, StreamsAtPausesAndWritingNeverBlocks) {
+  RequireReal();
+  ASSERT_EQ(init_MBR(testing_support::RealVoice()), 0);
+  setNoError_MBR(1);
+  reset_MBR();
+  // A pause line is cut there, so its sound can be read before the utterance ends.
+  write_MBR("_ 30");
+  write_MBR("a 200");
+  write_MBR("_ 30");
+  EXPECT_GT(ReadAll().size(), 0u);
+  // Ten minutes of sound written without reading: the queue takes it all.
+  for (int i = 0; i < 3000; ++i) write_MBR(i % 2 ? "a 100 50 200" : "e 100 50 210");
+  flush_MBR();
+  size_t total = ReadAll().size();
+  EXPECT_GT(total, 16u * 290000);
+  EXPECT_EQ(lastError_MBR(), 0) << lastErrorStr_MBR();
+}
+
+TEST_F(MbrolaTest, UnknownDiphonesWarnAndErrorsRestartTheChild) {
+  RequireReal();
+  ASSERT_EQ(init_MBR(testing_support::RealVoice()), 0);
+  setNoError_MBR(1);
+  reset_MBR();
+  write_MBR("_ 20");
+  write_MBR("a 50");
+  write_MBR("qq 50");
+  flush_MBR();
+  ReadAll();
+  std::vector<std::string> warnings = TakeWarnings();
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings[0], "Warning: a-qq unknown, replaced with _-_");
+  EXPECT_EQ(lastError_MBR(), 0);
+  // Without the no-error setting the same diphone is an error, and the child goes on.
+  setNoError_MBR(0);
+  reset_MBR();
+  write_MBR("a 50");
+  write_MBR("qq 50");
+  flush_MBR();
+  ReadAll();
+  EXPECT_NE(lastError_MBR(), 0);
+  EXPECT_EQ(lastErrorStr_MBR(), "Warning: a-qq unknown, replaced with _-_");
+  setNoError_MBR(1);
+  reset_MBR();
+
+  int pid = ChildPid();
+  write_MBR("isto nao e uma linha");
+  flush_MBR();
+  EXPECT_EQ(read_MBR(nullptr, 0), 0);
+  ReadAll();
+  EXPECT_NE(lastError_MBR(), 0);
+  EXPECT_NE(lastErrorStr_MBR().find("Fatal"), std::string::npos) << lastErrorStr_MBR();
+  EXPECT_TRUE(Gone(pid));
+  // The next utterance starts a new child.
+  reset_MBR();
+  EXPECT_EQ(lastError_MBR(), 0);
+  write_MBR("_ 20");
+  write_MBR("a 100");
+  flush_MBR();
+  EXPECT_GT(ReadAll().size(), 0u);
+  EXPECT_NE(ChildPid(), pid);
+  EXPECT_EQ(lastError_MBR(), 0);
+}
+
+TEST_F(MbrolaTest, TheDiphoneTableAgreesWithTheProgram) {
+  RequireReal();
+  DiphoneTable table;
+  std::string error;
+  ASSERT_TRUE(ReadDiphoneTable(testing_support::RealVoice(), table, error)) << error;
+  EXPECT_EQ(table.sampleRate, 16000);
+  EXPECT_EQ(table.diphones.size(), 1027u);
+  std::set<std::pair<std::string, std::string>> listed(table.diphones.begin(),
+                                                       table.diphones.end());
+  std::set<std::string> names;
+  for (const auto& [left, right] : listed) names.insert({left, right});
+  EXPECT_EQ(names.size(), 39u);
+
+  // Every 17th pair of names, listed or not, through the program: it warns exactly for
+  // the pairs the table lacks.
+  ASSERT_EQ(init_MBR(testing_support::RealVoice()), 0);
+  setNoError_MBR(1);
+  int index = 0, present = 0, absent = 0;
+  for (const std::string& left : names) {
+    for (const std::string& right : names) {
+      if (++index % 17 != 0) continue;
+      reset_MBR();
+      TakeWarnings();
+      write_MBR(left + " 60");
+      write_MBR(right + " 60");
+      flush_MBR();
+      ReadAll();
+      std::string unknown = "Warning: " + left + "-" + right + " unknown";
+      bool warned = false;
+      for (const std::string& w : TakeWarnings()) warned = warned || w.rfind(unknown, 0) == 0;
+      bool inTable = listed.count({left, right}) > 0;
+      EXPECT_EQ(warned, !inTable) << left << "-" << right;
+      (inTable ? present : absent)++;
+    }
+  }
+  EXPECT_GT(present, 20);
+  EXPECT_GT(absent, 5);
+}
+
+TEST_F(MbrolaTest, FilesThatAreNotVoices) {
+  testing_support::TempFolder folder;
+  std::string random = folder.Write("aleatorio", std::string(5000, '\x7F'));
+  std::string header = folder.Write("cabecalho", std::string("MBROLA2.069\x03\x04\x00\x00", 15));
+  std::string error;
+  DiphoneTable table;
+  EXPECT_FALSE(ReadDiphoneTable(random, table, error));
+  EXPECT_FALSE(ReadDiphoneTable(header, table, error));
+  EXPECT_FALSE(ReadDiphoneTable(folder.path().string() + "/nada", table, error));
+  EXPECT_FALSE(ReadDiphoneTable(folder.path().string(), table, error));
+  for (const std::string& voice : {random, header, folder.path().string() + "/nada"}) {
+    EXPECT_LT(init_MBR(voice), 0) << voice;
+    EXPECT_EQ(ChildPid(), 0);
+    EXPECT_FALSE(lastErrorStr_MBR().empty());
+  }
+}
+
+TEST_F(MbrolaTest, MissingProgram) {
+  SetProgram("/nao/existe/mbrola");
+  EXPECT_FALSE(ProgramAvailable());
+  if (testing_support::RealMbrolaPresent()) {
+    EXPECT_LT(init_MBR(testing_support::RealVoice()), 0);
+  }
+  SetProgram("");
+}
+
+// A voice file the stand-ins accept: only the header is read here.
+std::string FakeVoice(const testing_support::TempFolder& folder) {
+  std::string voice("MBROLA2.069", 11);
+  voice += std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x3E\x46\x01", 16);
+  voice += std::string("_\0_\0\x10\x00\x01\x01", 8);
+  return folder.Write("voz", voice);
+}
+
+TEST_F(MbrolaTest, AChildThatDiesInTheMiddleIsRestartedOnce) {
+  testing_support::TempFolder folder;
+  SetProgram(testing_support::WriteFakeMbrola(folder, FakeMbrola::DiesMidway));
+  ASSERT_EQ(init_MBR(FakeVoice(folder)), 0) << lastErrorStr_MBR();
+  int first = ChildPid();
+  reset_MBR();
+  write_MBR("_ 10");
+  write_MBR("a 100");
+  flush_MBR();
+  ReadAll();
+  EXPECT_NE(lastError_MBR(), 0);
+  EXPECT_TRUE(Gone(first));
+  // One restart within an utterance, then the writes fail until the next one.
+  write_MBR("e 100");
+  write_MBR("a 100");
+  flush_MBR();
+  ReadAll();
+  EXPECT_EQ(write_MBR("e 100"), -1);
+  reset_MBR();
+  EXPECT_EQ(write_MBR("e 100"), 0);
+  close_MBR();
+  EXPECT_EQ(ChildPid(), 0);
+}
+
+TEST_F(MbrolaTest, AChildThatStopsAnsweringIsEnded) {
+  testing_support::TempFolder folder;
+  SetAnswerTimeoutMs(500);
+  SetProgram(testing_support::WriteFakeMbrola(folder, FakeMbrola::NeverAnswers));
+  ASSERT_EQ(init_MBR(FakeVoice(folder)), 0) << lastErrorStr_MBR();
+  int pid = ChildPid();
+  reset_MBR();
+  write_MBR("_ 10");
+  write_MBR("a 100");
+  flush_MBR();
+  EXPECT_EQ(read_MBR(nullptr, 0), 0);
+  int16_t buffer[64];
+  EXPECT_EQ(read_MBR(buffer, 64), -1);
+  EXPECT_NE(lastError_MBR(), 0);
+  EXPECT_TRUE(Gone(pid));
+  EXPECT_EQ(ChildPid(), 0);
+}
+
+TEST_F(MbrolaTest, ChildrenThatNeverStartFailTheOpen) {
+  testing_support::TempFolder folder;
+  SetAnswerTimeoutMs(500);
+  for (FakeMbrola kind : {FakeMbrola::NeverStarts, FakeMbrola::DiesAtStart}) {
+    SetProgram(testing_support::WriteFakeMbrola(folder, kind));
+    EXPECT_LT(init_MBR(FakeVoice(folder)), 0);
+    EXPECT_EQ(ChildPid(), 0);
+    EXPECT_FALSE(lastErrorStr_MBR().empty());
+  }
+  EXPECT_NE(lastErrorStr_MBR().find("cannot find file"), std::string::npos) << lastErrorStr_MBR();
+}
+
+}  // namespace
+}  // namespace host::mbrola
