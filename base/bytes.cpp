@@ -41,6 +41,43 @@ bool StartsWithUpper(std::string_view text, std::string_view upperWord) {
   return true;
 }
 
+ScannedInteger ScanInteger(std::string_view text, HexMarks marks) {
+  ScannedInteger scan;
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) scan.negative = text[i++] == '-';
+  bool loneX =
+      marks == HexMarks::DollarXOrZeroX && i < text.size() && (text[i] == 'x' || text[i] == 'X');
+  if (i < text.size() && (text[i] == '$' || loneX)) {
+    scan.hex = true;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    scan.hex = true;
+    i += 2;
+  }
+  uint64_t radix = scan.hex ? 16 : 10;
+  uint64_t magnitude = 0;
+  for (; i < text.size(); ++i, ++scan.digits) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    unsigned digit;
+    if (IsDigit(c))
+      digit = c - '0';
+    else if (scan.hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10u;
+    else if (scan.hex && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10u;
+    else
+      break;
+    scan.low32 = static_cast<uint32_t>(scan.low32 * radix + digit);
+    if (!scan.beyond32) {
+      magnitude = magnitude * radix + digit;
+      scan.beyond32 = magnitude > 0xFFFFFFFFull;
+    }
+  }
+  scan.end = i;
+  return scan;
+}
+
 std::string Decimal(int64_t value) {
   char buffer[24];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

@@ -31,6 +31,23 @@ std::string Trim(std::string_view text);
 // True when the first bytes of text, upper-cased, equal the upper-case word.
 bool StartsWithUpper(std::string_view text, std::string_view upperWord);
 
+// The parts of a written integer, read from the start of a text: blanks (space, tab), a
+// sign, a hexadecimal mark and the digits. The callers' number rules decide what the
+// parts are worth.
+enum class HexMarks : uint8_t {
+  DollarOrZeroX,   // "$1F", "0x1F"
+  DollarXOrZeroX,  // also "x1F"
+};
+struct ScannedInteger {
+  bool negative = false;
+  bool hex = false;
+  uint32_t low32 = 0;     // the digits' value modulo 2^32
+  bool beyond32 = false;  // the digits' value needs more than 32 bits
+  size_t digits = 0;
+  size_t end = 0;  // where the digits stopped
+};
+ScannedInteger ScanInteger(std::string_view text, HexMarks marks);
+
 // Decimal form of a signed 32-bit integer.
 std::string Decimal(int64_t value);
 

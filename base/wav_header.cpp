@@ -8,7 +8,7 @@
 namespace base {
 
 std::vector<uint8_t> WavMakeHeader(uint32_t dataBytes, uint32_t rate, uint16_t channels,
-                                   uint16_t bits) {
+                                   uint16_t bits, uint16_t blockAlign) {
   std::vector<uint8_t> header(kWavHeaderSize);
   uint8_t* h = header.data();
   std::memcpy(h, "RIFF", 4);
@@ -19,8 +19,7 @@ std::vector<uint8_t> WavMakeHeader(uint32_t dataBytes, uint32_t rate, uint16_t c
   PutLe16(h + 22, channels);
   PutLe32(h + 24, rate);
   PutLe32(h + 28, rate * channels * (bits / 8u));
-  // The engines' images always say 1 here, whatever the format; players ignore it.
-  PutLe16(h + 32, 1);
+  PutLe16(h + 32, blockAlign);
   PutLe16(h + 34, bits);
   std::memcpy(h + 36, "data", 4);
   PutLe32(h + 40, dataBytes);

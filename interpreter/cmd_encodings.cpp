@@ -1,9 +1,6 @@
 // Text encodings: Base64 of values and files, quoted-printable escapes, and UTF-8
 // against Windows-1252.
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
 
 #include "base/cp1252.h"
 #include "host/fs/files.h"
@@ -109,10 +106,7 @@ bool ConvertInPlace(std::string_view argument, Convert convert) {
   return true;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using host::fs::File;
 
 // Reads the source and destination operands and opens both files. Fails when an operand
 // is missing, the source cannot be read, both name the same file (creating the
@@ -123,21 +117,24 @@ bool OpenFilePair(std::string_view argument, File& source, File& destination) {
   if (!ReadOperand(rest, sourceName) || !ReadOperand(rest, destinationName)) return false;
   std::string sourcePath = host::fs::ToHostPath(sourceName);
   std::string destinationPath = host::fs::ToHostPath(destinationName);
-  if (!host::fs::IsRegularFile(sourcePath)) return false;
-  std::error_code error;
-  if (std::filesystem::equivalent(sourcePath, destinationPath, error)) return false;
-  source.reset(std::fopen(sourcePath.c_str(), "rb"));
-  if (!source) return false;
-  destination.reset(std::fopen(destinationPath.c_str(), "wb"));
-  return destination != nullptr;
+  if (source.Open(sourcePath, File::Mode::Read) != host::fs::kIoOk) return false;
+  if (source.IsSameFileAs(destinationPath)) return false;
+  return destination.Open(destinationPath, File::Mode::Replace) == host::fs::kIoOk;
 }
 
-bool WriteAll(std::FILE* file, std::string_view bytes) {
-  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+// Output gathered into pieces of this size before it is written.
+constexpr size_t kWriteChunk = 64 * 1024;
+
+// Writes out when it has grown to a chunk, or whatever it holds when all is true.
+bool WritePending(File& file, std::string& out, bool all) {
+  if (out.empty() || (!all && out.size() < kWriteChunk)) return true;
+  bool ok = file.Write(out) == host::fs::kIoOk;
+  out.clear();
+  return ok;
 }
 
 bool CloseChecked(File& file) {
-  return std::fclose(file.release()) == 0;
+  return file.Close() == host::fs::kIoOk;
 }
 
 }  // namespace
@@ -224,25 +221,31 @@ bool CmdCodArqBase64(std::string_view argument) {
   File source, destination;
   if (!OpenFilePair(argument, source, destination)) return false;
   std::string text;
+  std::string out;
   Base64Writer writer(text);
   char block[1024];
   bool ok = true;
   auto flushLines = [&](bool all) {
     size_t written = 0;
-    while (ok && (text.size() - written >= 64 || (all && written < text.size()))) {
+    while (text.size() - written >= 64 || (all && written < text.size())) {
       size_t length = std::min<size_t>(64, text.size() - written);
-      ok = WriteAll(destination.get(), std::string_view(text).substr(written, length)) &&
-           WriteAll(destination.get(), "\r\n");
+      out.append(text, written, length);
+      out += "\r\n";
       written += length;
     }
     text.erase(0, written);
+    ok = WritePending(destination, out, all) && ok;
   };
-  size_t got;
-  while (ok && (got = std::fread(block, 1, sizeof block, source.get())) > 0) {
+  size_t got = 0;
+  while (ok) {
+    if (source.ReadBlock(block, sizeof block, got) != host::fs::kIoOk) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
     for (size_t i = 0; i < got; ++i) writer.Add(static_cast<unsigned char>(block[i]));
     flushLines(false);
   }
-  if (std::ferror(source.get())) ok = false;
   writer.Finish();
   flushLines(true);
   return CloseChecked(destination) && ok;
@@ -258,8 +261,13 @@ bool CmdDecodArqBase64(std::string_view argument) {
   bool ok = true;
   bool ended = false;
   char block[1024];
-  size_t got;
-  while (ok && !ended && (got = std::fread(block, 1, sizeof block, source.get())) > 0) {
+  size_t got = 0;
+  while (ok && !ended) {
+    if (source.ReadBlock(block, sizeof block, got) != host::fs::kIoOk) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
     for (size_t i = 0; i < got && !ended; ++i) {
       if (block[i] == '=') {
         ended = true;
@@ -268,14 +276,10 @@ bool CmdDecodArqBase64(std::string_view argument) {
       int bits = SixBits(static_cast<unsigned char>(block[i]));
       if (bits >= 0) reader.Add(bits);
     }
-    if (bytes.size() >= 1024) {
-      ok = WriteAll(destination.get(), bytes);
-      bytes.clear();
-    }
+    ok = WritePending(destination, bytes, false);
   }
-  if (std::ferror(source.get())) ok = false;
   reader.Finish();
-  if (ok) ok = WriteAll(destination.get(), bytes);
+  if (ok) ok = WritePending(destination, bytes, true);
   return CloseChecked(destination) && ok;
 }
 

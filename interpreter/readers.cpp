@@ -408,37 +408,16 @@ bool ToInteger(std::string_view text, int32_t& value) {
       }
     }
   }
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int radix = 10;
-  if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-    radix = 16;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    radix = 16;
-    i += 2;
-  }
-  if (i >= text.size()) return false;
-  uint64_t magnitude = 0;
-  for (; i < text.size(); ++i) {
-    unsigned char c = Byte(text, i);
-    unsigned digit;
-    if (IsDigit(c)) digit = c - '0';
-    else if (radix == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (radix == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;
-    magnitude = magnitude * static_cast<unsigned>(radix) + digit;
-    if (magnitude > 0xFFFFFFFFull) return false;
-  }
-  if (radix == 16) {
+  // Every byte must be part of the number, and its digits must fit in 32 bits.
+  base::ScannedInteger scan = base::ScanInteger(text, base::HexMarks::DollarXOrZeroX);
+  if (scan.digits == 0 || scan.end != text.size() || scan.beyond32) return false;
+  if (scan.hex) {
     // Hexadecimal numbers cover the 32 bits, as two's complement.
-    uint32_t bits = static_cast<uint32_t>(magnitude);
-    value = static_cast<int32_t>(negative ? 0u - bits : bits);
+    value = static_cast<int32_t>(scan.negative ? 0u - scan.low32 : scan.low32);
     return true;
   }
-  int64_t signedValue = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  int64_t signedValue =
+      scan.negative ? -static_cast<int64_t>(scan.low32) : static_cast<int64_t>(scan.low32);
   if (signedValue < std::numeric_limits<int32_t>::min() ||
       signedValue > std::numeric_limits<int32_t>::max())
     return false;

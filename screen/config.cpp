@@ -131,36 +131,11 @@ bool RegistryReadString(host::registry::Root root, std::string_view path, std::s
 }
 
 ConfigNumber ConfigParseInt(std::string_view text) {
+  // The digits wrap around at 32 bits and anything after them is ignored.
   ConfigNumber result;
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int base = 10;
-  if (i < text.size() && text[i] == '$') {
-    base = 16;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  uint32_t value = 0;
-  size_t digits = 0;
-  for (; i < text.size(); ++i, ++digits) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    int digit;
-    if (base::IsDigit(c))
-      digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else
-      break;
-    value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
-  }
-  result.value = static_cast<int32_t>(negative ? 0u - value : value);
-  result.whole = digits > 0 && i == text.size();
+  base::ScannedInteger scan = base::ScanInteger(text, base::HexMarks::DollarOrZeroX);
+  result.value = static_cast<int32_t>(scan.negative ? 0u - scan.low32 : scan.low32);
+  result.whole = scan.digits > 0 && scan.end == text.size();
   return result;
 }
 

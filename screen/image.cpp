@@ -1,9 +1,9 @@
 // The picture overlay: uncompressed Windows bitmap files painted over the grid.
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
 #include "base/little_endian.h"
+#include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
@@ -116,15 +116,9 @@ bool ImageLoadBitmapBytes(std::string_view bytes) {
 }
 
 bool ImageLoadBitmap(std::string_view path) {
-  std::ifstream file(host::fs::ToHostPath(path), std::ios::binary);
-  if (!file) return false;
   std::string bytes;
-  char piece[16384];
-  while (file.read(piece, sizeof piece) || file.gcount() > 0) {
-    bytes.append(piece, static_cast<size_t>(file.gcount()));
-    if (bytes.size() > kMaxFileBytes) return false;
-  }
-  if (file.bad()) return false;
+  if (host::fs::ReadWholeFile(host::fs::ToHostPath(path), bytes, kMaxFileBytes) != host::fs::kIoOk)
+    return false;
   return ImageLoadBitmapBytes(bytes);
 }
 

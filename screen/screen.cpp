@@ -14,6 +14,7 @@
 #include "host/midi/midi.h"
 #include "host/process/spawn.h"
 #include "host/system/paths.h"
+#include "host/trace/screen_dump.h"
 #include "host/trace/trace.h"
 #include "screen/config.h"
 #include "screen/screen_state.h"
@@ -446,27 +447,14 @@ void NowTime(int& hour, int& minute, int& second, int& hundredths) {
 }
 
 void ScreenDumpIfRequested() {
-  const char* path = std::getenv("ORVALO_SCREEN");
-  if (path == nullptr || *path == '\0') return;
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) {
-    std::fprintf(stderr, "ORVALO_SCREEN: cannot write %s\n", path);
-    return;
-  }
-  for (int row = 0; row < kRows; ++row) {
+  std::vector<std::string> rows(kRows);
+  for (int row = 0; row < kRows && state.created; ++row) {
     int end = kColumns;
-    if (state.created) {
-      while (end > 0 && state.chars[Cell(end - 1, row)] == ' ') --end;
-    } else {
-      end = 0;
-    }
-    std::string line;
-    for (int c = 0; c < end; ++c)
-      base::AppendUtf8(line, base::Cp1252ToCodePoint(state.chars[Cell(c, row)]));
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), file);
+    while (end > 0 && state.chars[Cell(end - 1, row)] == ' ') --end;
+    rows[row].assign(reinterpret_cast<const char*>(&state.chars[Cell(0, row)]),
+                     static_cast<size_t>(end));
   }
-  std::fclose(file);
+  host::trace::DumpScreen(rows);
 }
 
 void ScreenCloseAndHalt() {

@@ -1,7 +1,8 @@
 // The square-wave tone of ToneStart: an 8-bit 11025 Hz image, looped through an output of
 // its own.
-#include <cstring>
+#include <algorithm>
 
+#include "base/wav_header.h"
 #include "host/trace/trace.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
@@ -12,15 +13,6 @@ namespace {
 constexpr int kRate = 11025;
 constexpr size_t kHeaderBytes = 44;
 constexpr size_t kBufferBytes = 11071;
-
-void Put32(std::vector<uint8_t>& image, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void Put16(std::vector<uint8_t>& image, size_t at, uint16_t value) {
-  image[at] = static_cast<uint8_t>(value);
-  image[at + 1] = static_cast<uint8_t>(value >> 8);
-}
 
 void QueueTone() {
   ScreenState& state = State();
@@ -47,18 +39,8 @@ std::vector<uint8_t> ToneImage(int hz) {
     for (int i = p + half; i <= p + period; ++i) samples[i] = 160;
   }
   samples[p - 1] = 128;
-  std::memcpy(&buffer[0], "RIFF", 4);
-  Put32(buffer, 4, static_cast<uint32_t>(p) + 36);
-  std::memcpy(&buffer[8], "WAVEfmt ", 8);
-  Put32(buffer, 16, 16);
-  Put16(buffer, 20, 1);
-  Put16(buffer, 22, 1);
-  Put32(buffer, 24, kRate);
-  Put32(buffer, 28, kRate);
-  Put16(buffer, 32, 1);
-  Put16(buffer, 34, 8);
-  std::memcpy(&buffer[36], "data", 4);
-  Put32(buffer, 40, static_cast<uint32_t>(p));
+  std::vector<uint8_t> header = base::WavMakeHeader(static_cast<uint32_t>(p), kRate, 1, 8);
+  std::copy(header.begin(), header.end(), buffer.begin());
   buffer.resize(kHeaderBytes + static_cast<size_t>(p));
   return buffer;
 }

@@ -1,11 +1,11 @@
 // Number words, and the time and the date from recorded words.
 #include "speech/numbers.h"
 
-#include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "base/bytes.h"
+#include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "host/trace/trace.h"
 #include "screen/screen.h"
@@ -141,10 +141,8 @@ void SpeakWords(std::string_view words, Gender gender) {
       if (name == "_um") name = "_uma";
       else if (name == "_dois") name = "_duas";
     }
-    std::ifstream file(host::fs::ToHostPath(LettersFolder() + name + ".wav"), std::ios::binary);
-    if (!file) continue;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
+    std::string bytes;
+    host::fs::ReadWholeFile(host::fs::ToHostPath(LettersFolder() + name + ".wav"), bytes);
     if (bytes.size() <= 44) continue;
     size_t count = bytes.size() - 44;
     if (samples.size() + count > kMaxSamples) PlayCollected(samples, names);

@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 #include "base/bytes.h"
 #include "base/little_endian.h"
@@ -248,38 +247,42 @@ bool PcmFormatOf(const uint8_t* chunk, size_t size, Format& format) {
 // Reads an open file from the start up to the first byte of its data chunk.
 // Returns 0 with the format and the data size, -1 for a file that is not a usable
 // RIFF/WAVE file, or the code of a format the device cannot play.
-int32_t ReadFileHeader(std::ifstream& in, Format& format, uint32_t& dataSize) {
+int32_t ReadFileHeader(host::fs::File& in, Format& format, uint32_t& dataSize) {
+  auto read = [&in](uint8_t* into, size_t count) {
+    size_t got = 0;
+    return in.ReadFull(reinterpret_cast<char*>(into), count, got) == host::fs::kIoOk &&
+           got == count;
+  };
   uint8_t header[12];
-  if (!in.read(reinterpret_cast<char*>(header), 12) || !SameId(header, "RIFF")) return -1;
+  if (!read(header, 12) || !SameId(header, "RIFF")) return -1;
   uint8_t chunk[8];
-  if (!in.read(reinterpret_cast<char*>(chunk), 8) || !SameId(chunk, "FMT ")) return -1;
+  if (!read(chunk, 8) || !SameId(chunk, "FMT ")) return -1;
   uint32_t formatSize = ReadLe32(chunk + 4);
   if (formatSize < 16) return -1;
   // Only the first 40 bytes of a format can matter (the extensible form's size).
   std::array<uint8_t, 40> formatBytes{};
   size_t kept = std::min<size_t>(formatSize, formatBytes.size());
-  if (!in.read(reinterpret_cast<char*>(formatBytes.data()), static_cast<std::streamsize>(kept)))
-    return -1;
+  if (!read(formatBytes.data(), kept)) return -1;
   // RIFF chunks of odd size carry one byte of padding.
   uint64_t skip = formatSize - kept + (formatSize & 1);
-  if (skip > 0 && !in.seekg(static_cast<std::streamoff>(skip), std::ios::cur)) return -1;
+  if (skip > 0 && in.Skip(skip) != host::fs::kIoOk) return -1;
   bool playable = PcmFormatOf(formatBytes.data(), kept, format) && ValidFormat(format);
   while (true) {
-    if (!in.read(reinterpret_cast<char*>(chunk), 8)) return -1;
+    if (!read(chunk, 8)) return -1;
     uint32_t size = ReadLe32(chunk + 4);
     if (SameId(chunk, "DATA")) {
       dataSize = size;
       return playable ? 0 : static_cast<int32_t>(WaveError::BadFormat);
     }
     uint64_t next = static_cast<uint64_t>(size) + (size & 1);
-    if (!in.seekg(static_cast<std::streamoff>(next), std::ios::cur)) return -1;
+    if (in.Skip(next) != host::fs::kIoOk) return -1;
   }
 }
 
 int32_t PlayFileAt(const std::string& path) {
   if (!IsRegularFile(path)) return -1;
-  std::ifstream in(host::fs::ToHostPath(path), std::ios::binary);
-  if (!in) return -1;
+  host::fs::File in;
+  if (in.Open(host::fs::ToHostPath(path), host::fs::File::Mode::Read) != host::fs::kIoOk) return -1;
   Format format;
   uint32_t dataSize = 0;
   int32_t result = ReadFileHeader(in, format, dataSize);
@@ -290,8 +293,8 @@ int32_t PlayFileAt(const std::string& path) {
   while (true) {
     // Never leave a last piece shorter than 257 bytes.
     size_t want = remaining > 8447 ? 8192 : remaining >= 8193 ? 7936 : remaining;
-    in.read(reinterpret_cast<char*>(state.readBuffer.data()), static_cast<std::streamsize>(want));
-    size_t got = static_cast<size_t>(in.gcount());
+    size_t got = 0;
+    in.ReadFull(reinterpret_cast<char*>(state.readBuffer.data()), want, got);
     if (got == 0) break;
     remaining -= got;
     result = WavPlayPcm(state.readBuffer.data(), got, format.rate, format.channels, format.bits);
@@ -304,7 +307,7 @@ int32_t PlayFileAt(const std::string& path) {
     }
     if (key) break;
   }
-  in.close();
+  in.Close();
   while (WavBusy()) screen::PauseMs(kWaitStepMs);
   return result;
 }

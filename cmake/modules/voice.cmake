@@ -8,7 +8,7 @@ file(GLOB VOICEGEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/voicegen/
 list(FILTER VOICEGEN_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 add_library(voicegen_core STATIC ${VOICEGEN_SOURCES})
 target_include_directories(voicegen_core PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(voicegen_core PRIVATE PkgConfig::ESPEAK_NG)
+target_link_libraries(voicegen_core PUBLIC orvalo_base PRIVATE PkgConfig::ESPEAK_NG)
 
 add_executable(voicegen ${CMAKE_SOURCE_DIR}/tools/voicegen/main.cpp)
 target_link_libraries(voicegen PRIVATE voicegen_core)

@@ -4,13 +4,12 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engines/diphone/diphone.h"
+#include "host/fs/files.h"
 
 namespace diphone::internal {
 
@@ -50,11 +49,6 @@ struct IndexRecord {
   uint32_t offset = 0;
 };
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 struct DiphoneState {
   // Letter-to-sound tables. A bucket keeps its rules in file order.
   std::array<std::vector<Rule>, kBucketCount> buckets;
@@ -66,7 +60,7 @@ struct DiphoneState {
   std::string lettersFolder;  // ends with a separator
   std::string diphoneFolder;  // ends with a separator
   std::vector<IndexRecord> index;
-  File data;
+  host::fs::File data;
 
   // Output image: header and samples; imageLength counts the header.
   std::vector<uint8_t> image;
@@ -114,13 +108,14 @@ constexpr unsigned char LowerAscii(unsigned char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
 }
 
-// Opens a file named by a script's text (through the host path conversion) for reading.
-File OpenRead(std::string_view text);
+// Opens a file named by a script's text (through the host path conversion) for reading;
+// the file is not open when the text names no readable regular file.
+host::fs::File OpenRead(std::string_view text);
 
-// The loaders behind DiphoneLoadRules and DiphoneLoadExceptions, reading an open file.
+// The loaders behind DiphoneLoadRules and DiphoneLoadExceptions, reading a file's bytes.
 // LoadRules adds to the buckets as they are.
-void LoadRules(std::FILE* file);
-void LoadExceptions(std::FILE* file);
+void LoadRules(std::string_view content);
+void LoadExceptions(std::string_view content);
 
 // The records of an index file's contents; a remainder shorter than a record is ignored.
 void ParseIndex(const uint8_t* content, size_t size, std::vector<IndexRecord>& index);
@@ -129,11 +124,11 @@ void ParseIndex(const uint8_t* content, size_t size, std::vector<IndexRecord>& i
 // kLineMax bytes; the rest of a long line is dropped.
 class LineReader {
  public:
-  explicit LineReader(std::FILE* file) : file_(file) {}
+  explicit LineReader(std::string_view content) : rest_(content) {}
   bool Next(std::string& line);
 
  private:
-  std::FILE* file_;
+  std::string_view rest_;
 };
 
 }  // namespace diphone::internal

@@ -1,8 +1,7 @@
 // The engine's state, opening and closing the unit database, and the timing settings.
-#include <filesystem>
-
 #include "base/little_endian.h"
 #include "engines/diphone/diphone_state.h"
+#include "host/fs/files.h"
 #include "host/fs/path.h"
 
 namespace diphone {
@@ -19,8 +18,7 @@ constexpr size_t kRecordSize = 15;
 constexpr size_t kNameMax = 8;
 
 bool IsFolder(const std::string& text) {
-  std::error_code error;
-  return !text.empty() && std::filesystem::is_directory(host::fs::ToHostPath(text), error);
+  return !text.empty() && host::fs::IsFolder(host::fs::ToHostPath(text));
 }
 
 std::string WithSeparator(std::string folder) {
@@ -29,14 +27,9 @@ std::string WithSeparator(std::string folder) {
 }
 
 bool ReadIndex(const std::string& text, std::vector<IndexRecord>& index) {
-  File file = OpenRead(text);
-  if (!file) return false;
-  std::vector<uint8_t> content;
-  uint8_t chunk[1 << 14];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
-    content.insert(content.end(), chunk, chunk + got);
-
-  ParseIndex(content.data(), content.size(), index);
+  std::string content;
+  if (host::fs::ReadWholeFile(host::fs::ToHostPath(text), content) != host::fs::kIoOk) return false;
+  ParseIndex(reinterpret_cast<const uint8_t*>(content.data()), content.size(), index);
   return true;
 }
 
@@ -73,7 +66,7 @@ int DiphoneOpen(std::string_view lettersFolder, std::string_view diphoneFolder) 
   std::string base = state.diphoneFolder + state.databaseName;
   if (!ReadIndex(base + ".IND", state.index)) return kOpenDatabaseMissing;
   state.data = OpenRead(base + ".DIF");
-  if (!state.data) return kOpenDatabaseMissing;
+  if (!state.data.IsOpen()) return kOpenDatabaseMissing;
 
   if (!DiphoneLoadRules(state.diphoneFolder + "regras.rgr")) return kOpenRulesMissing;
   if (!DiphoneLoadExceptions(state.diphoneFolder + "portug.exc")) return kOpenRulesMissing;
@@ -90,7 +83,7 @@ void DiphoneClose() {
   state.image.shrink_to_fit();
   state.imageLength = kHeaderSize;
   DiphoneFreeRules();
-  state.data.reset();
+  state.data.Close();
   state.index.clear();
   state.index.shrink_to_fit();
   state.open = false;

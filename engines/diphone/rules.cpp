@@ -1,36 +1,42 @@
 // Loading the letter-to-sound rules ("regras.rgr") and the exception words ("portug.exc").
 #include <algorithm>
-#include <filesystem>
 
 #include "engines/diphone/diphone_state.h"
+#include "host/fs/files.h"
 #include "host/fs/path.h"
 
 namespace diphone {
 namespace internal {
 
-File OpenRead(std::string_view text) {
-  std::string path = host::fs::ToHostPath(text);
-  // A folder opens for reading here but gives no bytes: it is no file.
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return nullptr;
-  return File(std::fopen(path.c_str(), "rb"));
+host::fs::File OpenRead(std::string_view text) {
+  // Only regular files open: a folder or a device gives no usable bytes.
+  host::fs::File file;
+  file.Open(host::fs::ToHostPath(text), host::fs::File::Mode::Read);
+  return file;
 }
 
 bool LineReader::Next(std::string& line) {
   line.clear();
-  int c = std::getc(file_);
-  if (c == EOF) return false;
-  bool lastWasCr = false;
-  for (; c != EOF && c != '\n'; c = std::getc(file_)) {
-    lastWasCr = c == '\r';
-    // One byte beyond the limit is kept so that a CR before the line end can still be
-    // told from text.
-    if (line.size() <= kLineMax) line.push_back(static_cast<char>(c));
-  }
-  if (lastWasCr && !line.empty() && line.back() == '\r') line.pop_back();
+  if (rest_.empty()) return false;
+  size_t end = rest_.find('\n');
+  std::string_view text = rest_.substr(0, end);
+  rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+  // One byte beyond the limit is kept so that a CR before the line end can still be told
+  // from text.
+  line.assign(text.substr(0, kLineMax + 1));
+  if (!text.empty() && text.back() == '\r' && line.back() == '\r') line.pop_back();
   if (line.size() > kLineMax) line.resize(kLineMax);
   return true;
 }
+
+namespace {
+
+// The bytes of a language file, or false when it cannot be read.
+bool ReadContent(std::string_view path, std::string& content) {
+  return host::fs::ReadWholeFile(host::fs::ToHostPath(path), content) == host::fs::kIoOk;
+}
+
+}  // namespace
 
 namespace {
 
@@ -56,9 +62,9 @@ bool ParseRule(const std::string& line, Rule& rule) {
 
 }  // namespace
 
-void LoadRules(std::FILE* file) {
+void LoadRules(std::string_view content) {
   DiphoneState& state = State();
-  LineReader reader(file);
+  LineReader reader(content);
   std::string line;
   while (reader.Next(line)) {
     if (!line.empty() && line[0] == ';') continue;
@@ -69,9 +75,9 @@ void LoadRules(std::FILE* file) {
   }
 }
 
-void LoadExceptions(std::FILE* file) {
+void LoadExceptions(std::string_view content) {
   DiphoneState& state = State();
-  LineReader reader(file);
+  LineReader reader(content);
   std::string line;
   while (state.exceptions.size() < kExceptionMax && reader.Next(line)) {
     if (line.empty()) continue;
@@ -93,16 +99,16 @@ bool DiphoneLoadRules(std::string_view path) {
   DiphoneState& state = State();
   for (std::vector<Rule>& bucket : state.buckets) bucket.clear();
   state.exceptions.clear();
-  File file = OpenRead(path);
-  if (!file) return false;
-  LoadRules(file.get());
+  std::string content;
+  if (!ReadContent(path, content)) return false;
+  LoadRules(content);
   return true;
 }
 
 bool DiphoneLoadExceptions(std::string_view path) {
-  File file = OpenRead(path);
-  if (!file) return false;
-  LoadExceptions(file.get());
+  std::string content;
+  if (!ReadContent(path, content)) return false;
+  LoadExceptions(content);
   return true;
 }
 

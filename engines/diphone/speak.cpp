@@ -129,28 +129,34 @@ bool NameEquals(std::string_view a, std::string_view b) {
 // A recording "_" + code in the letters folder: its data chunk is appended unchanged.
 bool PlayRecording(const std::string& name) {
   DiphoneState& state = State();
-  File file = OpenRead(state.lettersFolder + name + ".wav");
-  if (!file) return false;
+  host::fs::File file = OpenRead(state.lettersFolder + name + ".wav");
+  if (!file.IsOpen()) return false;
+  auto read = [&file](uint8_t* into, size_t count) {
+    size_t got = 0;
+    return file.ReadFull(reinterpret_cast<char*>(into), count, got) == host::fs::kIoOk &&
+           got == count;
+  };
   uint8_t header[12];
-  if (std::fread(header, 1, 12, file.get()) != 12 ||
+  if (!read(header, 12) ||
       !NameEquals(std::string_view(reinterpret_cast<char*>(header), 4), "RIFF"))
     return false;
   bool first = true;
   uint32_t size = 0;
   while (true) {
     uint8_t chunk[8];
-    if (std::fread(chunk, 1, 8, file.get()) != 8) return false;
+    if (!read(chunk, 8)) return false;
     std::string_view chunkName(reinterpret_cast<char*>(chunk), 4);
     size = base::ReadLe32(chunk + 4);
     if (first && !NameEquals(chunkName, "fmt ")) return false;
     if (!first && NameEquals(chunkName, "data")) break;
     first = false;
-    if (std::fseek(file.get(), static_cast<long>(size), SEEK_CUR) != 0) return false;
+    if (file.Skip(size) != host::fs::kIoOk) return false;
   }
   if (size == 0) return false;
   // A recording longer than the image is cut to fit it.
   std::vector<uint8_t> buffer(std::min<size_t>(size, kImageRoom));
-  size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+  size_t got = 0;
+  file.ReadFull(reinterpret_cast<char*>(buffer.data()), buffer.size(), got);
   AppendRead(buffer, got);
   Note(name, DiphoneUnitResult::Found, got);
   return true;
@@ -186,8 +192,8 @@ bool PlayIndexed(const std::string& upper, int mode, double factor) {
   take = std::clamp<int64_t>(take, 0, static_cast<int64_t>(kImageRoom));
   size_t got = 0;
   std::vector<uint8_t> buffer(static_cast<size_t>(take));
-  if (state.data && take > 0 && std::fseek(state.data.get(), record->offset, SEEK_SET) == 0)
-    got = std::fread(buffer.data(), 1, buffer.size(), state.data.get());
+  if (take > 0)
+    state.data.ReadAt(record->offset, reinterpret_cast<char*>(buffer.data()), buffer.size(), got);
   AppendRead(buffer, got);
   Note(upper, DiphoneUnitResult::Found, got);
   return true;

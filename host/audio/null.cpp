@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/wav_header.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
 
@@ -167,18 +168,10 @@ class CaptureFile {
   }
 
   void WriteHeader(uint32_t dataBytes) {
-    uint8_t header[44] = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A', 'V', 'E', 'f', 'm', 't',
-                          ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0,   0,   0,   0,   0,   0,
-                          0,   0,   2,   0,   16, 0, 'd', 'a', 't', 'a', 0,   0,   0,   0};
-    auto put32 = [&](int at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    put32(4, dataBytes + 36);
-    put32(24, kRate);
-    put32(28, kRate * 2);
-    put32(40, dataBytes);
+    std::vector<uint8_t> header = base::WavMakeHeader(dataBytes, kRate, 1, 16, 2);
     out_.seekp(0);
-    out_.write(reinterpret_cast<const char*>(header), sizeof header);
+    out_.write(reinterpret_cast<const char*>(header.data()),
+               static_cast<std::streamsize>(header.size()));
   }
 
   std::string path_;

@@ -228,6 +228,40 @@ int32_t File::ReadBlock(char* buffer, size_t capacity, size_t& count) {
   return kIoOk;
 }
 
+int32_t File::ReadFull(char* buffer, size_t capacity, size_t& count) {
+  count = 0;
+  while (count < capacity) {
+    size_t got = 0;
+    int32_t code = ReadBlock(buffer + count, capacity - count, got);
+    if (code != kIoOk) return code;
+    if (got == 0) break;
+    count += got;
+  }
+  return kIoOk;
+}
+
+int32_t File::Skip(uint64_t count) {
+  if (fd_ < 0) return kIoInvalidHandle;
+  if (count > static_cast<uint64_t>(INT64_MAX)) return kIoInvalidParameter;
+  return ::lseek(fd_, static_cast<off_t>(count), SEEK_CUR) < 0 ? LastCode() : kIoOk;
+}
+
+int32_t File::ReadAt(uint64_t offset, char* buffer, size_t capacity, size_t& count) const {
+  count = 0;
+  if (fd_ < 0) return kIoInvalidHandle;
+  while (count < capacity) {
+    ssize_t got =
+        ::pread(fd_, buffer + count, capacity - count, static_cast<off_t>(offset + count));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return LastCode();
+    }
+    if (got == 0) break;
+    count += static_cast<size_t>(got);
+  }
+  return kIoOk;
+}
+
 int32_t File::Write(std::string_view bytes) {
   if (fd_ < 0) return kIoInvalidHandle;
   if (mode_ == Mode::Read) return kIoNotOpenForOutput;
@@ -289,6 +323,30 @@ int32_t ListFolder(const std::string& hostPath, std::vector<FolderEntry>& entrie
   return errno == 0 ? kIoOk : LastCode();
 }
 
+int32_t ReadWholeFile(const std::string& hostPath, std::string& bytes, size_t maxBytes) {
+  bytes.clear();
+  File file;
+  int32_t code = file.Open(hostPath, File::Mode::Read);
+  if (code != kIoOk) return code;
+  char piece[16384];
+  while (true) {
+    size_t got = 0;
+    code = file.ReadBlock(piece, sizeof piece, got);
+    if (code != kIoOk) return code;
+    if (got == 0) return kIoOk;
+    if (got > maxBytes - bytes.size()) return kIoNotEnoughMemory;
+    bytes.append(piece, got);
+  }
+}
+
+int32_t WriteWholeFile(const std::string& hostPath, std::string_view bytes) {
+  File file;
+  int32_t code = file.Open(hostPath, File::Mode::Replace);
+  if (code == kIoOk) code = file.Write(bytes);
+  int32_t closed = file.Close();
+  return code != kIoOk ? code : closed;
+}
+
 bool EntryExists(const std::string& hostPath) {
   if (hostPath.empty() || HasNul(hostPath)) return false;
   struct stat info;
@@ -305,22 +363,6 @@ bool IsFolder(const std::string& hostPath) {
   if (hostPath.empty() || HasNul(hostPath)) return false;
   struct stat info;
   return ::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-int32_t ReadWholeFile(const std::string& hostPath, std::string& bytes) {
-  bytes.clear();
-  File file;
-  int32_t code = file.Open(hostPath, File::Mode::Read);
-  if (code != kIoOk) return code;
-  std::string chunk(kReadChunk, '\0');
-  while (true) {
-    size_t count = 0;
-    code = file.ReadBlock(chunk.data(), chunk.size(), count);
-    if (code != kIoOk) return code;
-    if (count == 0) break;
-    bytes.append(chunk, 0, count);
-  }
-  return file.Close();
 }
 
 bool IsSameEntry(const std::string& first, const std::string& second) {

@@ -76,6 +76,16 @@ class File {
   // Bytes as they are, for copying: count is 0 at the end of the file.
   int32_t ReadBlock(char* buffer, size_t capacity, size_t& count);
 
+  // Reads until the buffer is full or the file ends: count is short only at the end.
+  int32_t ReadFull(char* buffer, size_t capacity, size_t& count);
+
+  // Moves the position of ReadBlock and ReadFull forward by count bytes (beyond the end
+  // is allowed; reading there gives nothing).
+  int32_t Skip(uint64_t count);
+
+  // Reads from offset without moving the position; short only at the end of the file.
+  int32_t ReadAt(uint64_t offset, char* buffer, size_t capacity, size_t& count) const;
+
   // Writes every byte or reports why not.
   int32_t Write(std::string_view bytes);
 
@@ -105,14 +115,18 @@ struct FolderEntry {
 // Every entry of the folder, "." and ".." included, in no particular order.
 int32_t ListFolder(const std::string& hostPath, std::vector<FolderEntry>& entries);
 
+// The whole of a regular file. kIoNotEnoughMemory when it holds more than maxBytes.
+int32_t ReadWholeFile(const std::string& hostPath, std::string& bytes, size_t maxBytes = SIZE_MAX);
+
+// Creates or empties the file and writes bytes into it.
+int32_t WriteWholeFile(const std::string& hostPath, std::string_view bytes);
+
 // lstat: the entry exists, whatever it is.
 bool EntryExists(const std::string& hostPath);
 // stat: the path names a regular file (links followed).
 bool IsRegularFile(const std::string& hostPath);
 // stat: the path names a folder (links followed).
 bool IsFolder(const std::string& hostPath);
-// Every byte of a regular file.
-int32_t ReadWholeFile(const std::string& hostPath, std::string& bytes);
 // Both paths name the same existing entry (the same device and inode, links not followed).
 bool IsSameEntry(const std::string& first, const std::string& second);
 

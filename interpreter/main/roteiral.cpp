@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "host/system/paths.h"
 #include "interpreter/interpreter.h"

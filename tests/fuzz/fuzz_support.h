@@ -12,7 +12,9 @@ namespace fuzz_support {
 
 struct Halted {};
 
-[[noreturn]] inline void ThrowHalt() { throw Halted{}; }
+[[noreturn]] inline void ThrowHalt() {
+  throw Halted{};
+}
 
 // Headless display, null audio, a fixed clock and no outside files; the end of the
 // program (the window closing when keys run out) throws Halted.
@@ -27,13 +29,10 @@ inline void PrepareHeadless() {
   screen::ScreenSetHaltHook(ThrowHalt);
 }
 
-// Hands text to a loader that reads a file.
-inline void LoadFromMemory(std::string_view text, void (*load)(std::FILE*)) {
+// Hands text to a loader that reads a file's bytes.
+inline void LoadFromMemory(std::string_view text, void (*load)(std::string_view)) {
   if (text.empty()) return;
-  std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-  if (file == nullptr) return;
-  load(file);
-  std::fclose(file);
+  load(text);
 }
 
 }  // namespace fuzz_support

@@ -62,27 +62,11 @@ FORMAT_PENDING = {
     "tests/fuzz/diphone_transcribe_fuzz.cpp",
     "tests/fuzz/driver/replay_main.cpp",
     "tests/fuzz/execute_line_fuzz.cpp",
-    "tests/fuzz/fuzz_support.h",
     "tests/unit/base/cp1252_test.cpp",
     "tests/unit/interpreter/readers_test.cpp",
     "tests/unit/interpreter/run_test.cpp",
     "tests/unit/speech/numbers_test.cpp",
     "tests/unit/speech/speak_test.cpp",
-}
-
-# Files above host/ that still reach files without host::fs. Emptied when they move to
-# it; a file not listed here must not.
-FILE_IO_PENDING = {
-    "engines/diphone/diphone_state.h",
-    "engines/diphone/engine.cpp",
-    "engines/diphone/rules.cpp",
-    "engines/diphone/speak.cpp",
-    "interpreter/cmd_encodings.cpp",
-    "interpreter/main/roteiral.cpp",
-    "screen/image.cpp",
-    "screen/screen.cpp",
-    "speech/numbers.cpp",
-    "speech/wav_player.cpp",
 }
 
 FILE_IO = [
@@ -176,10 +160,8 @@ def check_file_io(root, files, faults):
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             code = strip_code(f.read())
         hits = sorted({what for pattern, what in FILE_IO if pattern.search(code)})
-        if hits and path not in FILE_IO_PENDING:
+        if hits:
             faults.append(f"{path}: file access without host::fs ({', '.join(hits)})")
-        if not hits and path in FILE_IO_PENDING:
-            faults.append(f"{path}: uses host::fs now; take it off FILE_IO_PENDING")
 
 
 def find_clang_format(given):

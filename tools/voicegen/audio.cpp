@@ -5,6 +5,8 @@
 #include <cmath>
 #include <fstream>
 
+#include "base/wav_header.h"
+
 namespace voicegen {
 
 namespace {
@@ -28,10 +30,6 @@ std::vector<double> HalfBandTaps() {
   }
   for (double& tap : taps) tap /= sum;  // unity gain at 0 Hz
   return taps;
-}
-
-void PutLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 }  // namespace
@@ -103,21 +101,9 @@ std::vector<std::uint8_t> ToUnsigned8(const Samples& samples) {
 }
 
 std::vector<std::uint8_t> MakeWav(const std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> out;
-  out.reserve(44 + data.size());
-  const std::uint32_t size = static_cast<std::uint32_t>(data.size());
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  PutLittleEndian(out, 36 + size, 4);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  PutLittleEndian(out, 16, 4);
-  PutLittleEndian(out, 1, 2);            // PCM
-  PutLittleEndian(out, 1, 2);            // mono
-  PutLittleEndian(out, kOutputRate, 4);  // samples per second
-  PutLittleEndian(out, kOutputRate, 4);  // bytes per second
-  PutLittleEndian(out, 1, 2);            // block align
-  PutLittleEndian(out, 8, 2);            // bits per sample
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  PutLittleEndian(out, size, 4);
+  std::vector<std::uint8_t> out =
+      base::WavMakeHeader(static_cast<std::uint32_t>(data.size()), kOutputRate, 1, 8);
+  out.reserve(out.size() + data.size());
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }

@@ -135,6 +135,44 @@ TEST(FilesTest, AppendCreatesAndKeeps) {
   EXPECT_EQ(reader.Write("x"), kIoNotOpenForOutput);
 }
 
+TEST(FilesTest, BlocksAtPositionsAndWholeFiles) {
+  testing_support::TempFolder folder;
+  std::string path = (folder.path() / "b.bin").string();
+  ASSERT_EQ(WriteWholeFile(path, "0123456789"), kIoOk);
+  File file;
+  ASSERT_EQ(file.Open(path, File::Mode::Read), kIoOk);
+  char buffer[16] = {};
+  size_t got = 0;
+  EXPECT_EQ(file.ReadFull(buffer, 3, got), kIoOk);
+  EXPECT_EQ(std::string(buffer, got), "012");
+  EXPECT_EQ(file.Skip(4), kIoOk);
+  // Short only at the end of the file.
+  EXPECT_EQ(file.ReadFull(buffer, sizeof buffer, got), kIoOk);
+  EXPECT_EQ(std::string(buffer, got), "789");
+  EXPECT_EQ(file.Skip(100), kIoOk);
+  EXPECT_EQ(file.ReadFull(buffer, sizeof buffer, got), kIoOk);
+  EXPECT_EQ(got, 0u);
+  // ReadAt leaves the position where it was.
+  EXPECT_EQ(file.ReadAt(8, buffer, sizeof buffer, got), kIoOk);
+  EXPECT_EQ(std::string(buffer, got), "89");
+  EXPECT_EQ(file.ReadAt(20, buffer, sizeof buffer, got), kIoOk);
+  EXPECT_EQ(got, 0u);
+
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(path, bytes), kIoOk);
+  EXPECT_EQ(bytes, "0123456789");
+  EXPECT_EQ(ReadWholeFile(path, bytes, 10), kIoOk);
+  EXPECT_EQ(ReadWholeFile(path, bytes, 9), kIoNotEnoughMemory);
+  EXPECT_EQ(ReadWholeFile(folder.path().string(), bytes), kIoAccessDenied);
+  EXPECT_EQ(ReadWholeFile(path + "x", bytes), kIoFileNotFound);
+  ASSERT_EQ(WriteWholeFile(path, "ab"), kIoOk);
+  EXPECT_EQ(ReadWholeFile(path, bytes), kIoOk);
+  EXPECT_EQ(bytes, "ab");
+  EXPECT_TRUE(IsFolder(folder.path().string()));
+  EXPECT_FALSE(IsFolder(path));
+  EXPECT_FALSE(IsFolder(path + "x"));
+}
+
 using testing_support::FileSizeLimit;
 
 TEST(FilesTest, AFullDiskIsReported) {
