@@ -471,7 +471,7 @@ void ScreenCloseAndHalt() {
     state.backend->Close();
     state.created = false;
   }
-  std::fflush(nullptr);
+  // exit flushes every stream.
   std::exit(state.exitStatus);
 }
 

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    std::fputs(kUsage, stdout);
+    std::printf("%s", kUsage);
     return 0;
   }
   if (std::strcmp(argv[1], "--version") == 0) {
