@@ -7,28 +7,9 @@ set -u
 roteiral=$1
 probe=$2
 
-for tool in Xvfb xdotool python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-if [ ! -s "$work/display" ]; then
-  echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1
-fi
-export DISPLAY=":$(head -1 "$work/display")"
+source "$(dirname "$0")/private_x_server.sh"
+need_tools Xvfb xdotool python3
+start_private_x 1280x800x24
 export ORVALO_DISPLAY=sdl ORVALO_AUDIO=capture ORVALO_TRACE="$work/trace"
 export XDG_CONFIG_HOME="$work/config" ORVALO_HOME="$work/home"
 mkdir -p "$work/config/Orvalo" "$work/home"
