@@ -530,7 +530,7 @@ void ScreenReview() {
 }
 
 bool IsReviewKey(uint8_t specialCode, host::display::Modifiers mods) {
-  return specialCode == 102 && mods.alt;
+  return specialCode == screen::kScreenReviewCode && mods.alt;
 }
 
 ReviewProbe ScreenReviewProbe() {
