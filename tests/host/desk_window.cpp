@@ -28,6 +28,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/cp1252.h"
+
 namespace {
 
 Display* display;
@@ -36,24 +38,6 @@ std::string clipboardText;
 
 Atom AtomOf(const char* name) {
   return XInternAtom(display, name, False);
-}
-
-void AppendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // The character a key symbol types, 0 for none: Latin-1 and Unicode symbols, and the
@@ -216,7 +200,7 @@ int RunWindow(int argc, char** argv) {
         }
         if (event.xkey.state & (ControlMask | Mod1Mask)) break;
         if (unsigned long cp = CharacterOf(keysym)) {
-          AppendUtf8(typed, cp);
+          base::AppendUtf8(typed, static_cast<char32_t>(cp));
           saveTyped();
         }
         break;
