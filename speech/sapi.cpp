@@ -32,6 +32,9 @@ struct SapiState {
   Sapi4State sapi4;
   VoiceStream sapi5;
   VoiceStream sapi54;
+  // A stream is making sound: the engines are not reentrant, and a stream's sink
+  // dispatches messages, which step the streams again.
+  bool stepping = false;
 };
 
 SapiState state;
@@ -55,8 +58,19 @@ bool AnyWork() {
     if (stream->Working() || stream->AudioPlaying()) return true;
   return false;
 }
+void Step(VoiceStream& stream) {
+  if (state.stepping) return;
+  state.stepping = true;
+  try {
+    stream.Step();
+  } catch (...) {
+    state.stepping = false;  // a closed window unwinds through here
+    throw;
+  }
+  state.stepping = false;
+}
 void StepAll() {
-  for (VoiceStream* stream : {&state.sapi4.stream, &state.sapi5, &state.sapi54}) stream->Step();
+  for (VoiceStream* stream : {&state.sapi4.stream, &state.sapi5, &state.sapi54}) Step(*stream);
 }
 void ListenBetweenMessages() {
   screen::ScreenSetIdleWork(&AnyWork, &StepAll);
@@ -88,7 +102,7 @@ void SpeakSapi5(VoiceStream& stream, std::string_view text) {
 }
 
 bool BusySapi5(VoiceStream& stream) {
-  stream.Step();
+  Step(stream);
   bool busy = stream.Working() || stream.AudioPlaying();
   if (busy) screen::PostWake(kWakeSapi5);
   return busy;
@@ -181,7 +195,7 @@ void Sapi4Speak(std::string_view text) {
 }
 
 bool Sapi4Busy(bool buffersOnly) {
-  state.sapi4.stream.Step();
+  Step(state.sapi4.stream);
   return state.sapi4.buffers > 0 || (!buffersOnly && state.sapi4.audioPlaying);
 }
 

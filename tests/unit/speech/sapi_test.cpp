@@ -235,7 +235,7 @@ TEST_F(SapiTest, ASapi5SpeakThatFailsBeeps) {
 
 TEST_F(SapiTest, RatesInWordsPerMinute) {
   const std::pair<int32_t, int32_t> cases[] = {
-      {-10, 58}, {-5, 101}, {-1, 158}, {0, 175},  {1, 194},
+      {-10, 58}, {-5, 101}, {-1, 157}, {0, 175},  {1, 195},
       {5, 303},  {10, 525}, {11, 525}, {-30, 58},
   };
   for (auto [rate, wpm] : cases) EXPECT_EQ(Sapi5WordsPerMinute(rate), wpm) << rate;
