@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cp1252.h"
 #include "host/audio/wave_out.h"
 #include "host/voices/voices.h"
 #include "screen/screen.h"
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
     speech::WavUseWaveOut(std::move(out));
     Clock::time_point openStart = Clock::now();
     if (!speech::Sapi5Open(number, 0, 0)) {
-      std::printf("%s: voice %d (%s) did not open\n", engineName, number, found->name.c_str());
+      std::printf("%s: voice %d (%s) did not open\n", engineName, number,
+                  base::Cp1252ToUtf8(found->name).c_str());
       continue;
     }
     double openMs = Ms(openStart, Clock::now());
@@ -111,8 +113,9 @@ int main(int argc, char** argv) {
         "%s, voice %d (%s): open %.1f ms; entry prompt, %d runs: Speak returns after "
         "%.3f ms, first sample median %.2f ms (max %.2f), made %.0fx faster than real time "
         "(goal: first sample under 50 ms)\n",
-        engineName, number, found->name.c_str(), openMs, runs, Median(speak), Median(first),
-        first.empty() ? -1.0 : *std::max_element(first.begin(), first.end()), Median(speed));
+        engineName, number, base::Cp1252ToUtf8(found->name).c_str(), openMs, runs, Median(speak),
+        Median(first), first.empty() ? -1.0 : *std::max_element(first.begin(), first.end()),
+        Median(speed));
     speech::Sapi5Close();
     measured = true;
   }
