@@ -27,7 +27,8 @@ install(CODE "
     get_filename_component(orvalo_prefix \"\${orvalo_prefix}\" DIRECTORY)
   endif()
   string(REGEX REPLACE \"/$\" \"\" orvalo_prefix \"\${orvalo_prefix}\")
-  file(INSTALL DESTINATION \"\$ENV{DESTDIR}\${orvalo_prefix}/etc/orvalo\" TYPE FILE
+  # file(INSTALL) puts DESTDIR in front by itself.
+  file(INSTALL DESTINATION \"\${orvalo_prefix}/etc/orvalo\" TYPE FILE
        FILES \"${ORVALO_ETC_DIR}/Orvalo.ini\" \"${ORVALO_ETC_DIR}/registry.ini\")")
 
 # Manual pages, compressed as Debian installs them.
@@ -51,9 +52,11 @@ endforeach()
 add_custom_target(orvalo_man_pages ALL DEPENDS ${ORVALO_MAN_FILES})
 install(FILES ${ORVALO_MAN_FILES} DESTINATION share/man/man1)
 
-# The Debian package: cpack -G DEB in the build folder (README).  Shared libraries the
-# programs link give the Depends (dpkg-shlibdeps); what they only load or start when
-# present is recommended.
+# The Debian package: cpack -G DEB in the build folder (README).  Depends names the
+# shared libraries the programs link, as the development packages of
+# scripts/install-deps.sh bring them (the package test checks the list against
+# dpkg-shlibdeps, which is too slow to run on every data file at packaging); what the
+# programs only load or start when present is recommended.
 set(CPACK_PACKAGE_NAME tocalume)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tocalume")
@@ -72,8 +75,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(ORVALO_DEB_DEPENDS
+    libc6 libstdc++6 libgcc-s1 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libfreetype6
+    libx11-6 libxtst6 libasound2 libsamplerate0 libmpv2 libfluidsynth3 fonts-dejavu-core)
+string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${ORVALO_DEB_DEPENDS}")
 # TLS is loaded at run time; the second voice, the MIDI sound font and the player's
 # outside tools are used when present.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
