@@ -19,7 +19,7 @@ bool IsPause(const std::string& phoneme) {
 // Longest vowel part kept, at the synthesizer's rate: a stressed vowel of ordinary speech.
 // The synthesizer lengthens the last vowel of an utterance; units are said in the
 // middle of words.
-constexpr std::size_t kMaxVowel = 22050 * 105 / 1000;
+constexpr std::size_t kMaxVowel = 22050 * 95 / 1000;
 constexpr std::size_t kMaxDiphthong = 22050 * 18 / 100;
 // Longest onset kept: the synthesizer draws out nasals and laterals before a stressed
 // vowel; their start is steady, so it is what goes.

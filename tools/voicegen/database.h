@@ -15,7 +15,7 @@ namespace voicegen {
 // Loudness of the units and of the recordings, measured where they are loudest (a
 // vowel), and the highest peak any of them may reach: 3 dB of headroom below full scale
 // with room for the 8-bit rounding.
-constexpr double kTargetRms = 0.14;
+constexpr double kTargetRms = 0.122;
 constexpr double kUnitPeakLimit = 0.68;
 
 // Says one unit and cuts it out of its carrier at the synthesizer's phoneme boundaries;

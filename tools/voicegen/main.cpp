@@ -20,7 +20,7 @@ using namespace voicegen;
 
 namespace {
 
-constexpr int kUnitSpeed = 185;    // words per minute of the units
+constexpr int kUnitSpeed = 210;    // words per minute of the units
 constexpr int kPromptSpeed = 175;  // of the recordings
 constexpr int kFastSpeed = 280;    // of their fast versions
 
