@@ -84,18 +84,20 @@ namespace {
 // that the sample next to the cut is as small as the wave allows. Nothing found: none.
 std::size_t GentlestCrossing(const Samples& samples, std::size_t first, std::size_t last,
                              std::size_t none, bool keepsBefore) {
-  std::size_t best = none;
+  bool found = false;
+  std::size_t best = 0;
   double bestSize = 0;
   last = std::min(last, samples.size());
   for (std::size_t i = std::max<std::size_t>(first, 1); i < last; ++i) {
     if (!(samples[i - 1] < 0 && samples[i] >= 0)) continue;
     const double size = std::fabs(samples[i - 1]) + std::fabs(samples[i]);
-    if (best == none || size < bestSize) {
+    if (!found || size < bestSize) {
+      found = true;
       best = i;
       bestSize = size;
     }
   }
-  if (best == none) return none;
+  if (!found) return none;
   // A cut at i keeps samples[i - 1] on the left and starts with samples[i] on the right.
   if (keepsBefore) {
     // The left piece ends at the cut: end on the smaller of the two crossing samples.

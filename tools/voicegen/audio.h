@@ -29,9 +29,9 @@ void Fade(Samples& samples, std::size_t fadeIn, std::size_t fadeOut);
 // beside the gentlest rising zero crossing there, on the sample nearer zero; from itself
 // when there is no crossing.
 std::size_t RisingZeroAfter(const Samples& samples, std::size_t from, std::size_t reach);
-// Where to end a unit that ends at or before to (at most reach samples earlier), the same
-// way: samples [.., result) end on the crossing's sample nearer zero; to itself when there
-// is none.
+// Where to end a unit that ends at a crossing at or before to (at most reach samples
+// earlier), the same way: samples [.., result) end on the crossing's sample nearer zero,
+// which may be the one at to; to itself when there is no crossing.
 std::size_t RisingZeroBefore(const Samples& samples, std::size_t to, std::size_t reach);
 
 // Largest absolute sample.

@@ -1,5 +1,7 @@
 // voicemeasure: measures the built-in voice's sound beside the reference synthesizer's.
 //   voicemeasure DIFONES LETRAS ORVALO_INI SENTENCES [WORDLIST]
+//   voicemeasure DIFONES LETRAS ORVALO_INI SENTENCES --write N OURS.wav REFERENCE.wav
+//     writes sentence N (from 1) said both ways, 16-bit 11025 Hz, instead of measuring
 // Each sentence (UTF-8, one per line, no punctuation) is said by our engine word by word,
 // as the speech front end says a text, with the speed settings of ORVALO_INI's
 // [SINTETIZADOR] section, and by the reference synthesizer at its default rate, brought
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "base/cp1252.h"
+#include "base/wav_header.h"
 #include "engines/diphone/diphone.h"
 #include "host/profile/ini.h"
 #include "speech/wav_player.h"
@@ -224,6 +227,19 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
+bool WriteWav(const std::string& path, const std::vector<float>& samples) {
+  std::vector<std::uint8_t> bytes =
+      base::WavMakeHeader(static_cast<std::uint32_t>(2 * samples.size()), kRate, 1, 16);
+  for (float v : samples) {
+    long value = std::lround(std::clamp(double(v), -1.0, 1.0) * 32767.0);
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
 Settings ReadSettings(const std::string& ini, int speed) {
   auto number = [&](const char* key) {
     auto value = host::profile::ReadString(ini, "SINTETIZADOR", key + std::to_string(speed));
@@ -249,7 +265,9 @@ int main(int argc, char** argv) {
   }
   const std::string ini = argv[3];
   std::vector<std::string> sentences = ReadLines(argv[4]);
-  std::vector<std::string> list = ReadLines(argc > 5 ? argv[5] : "/usr/share/dict/brazilian");
+  const bool write = argc == 9 && std::string(argv[5]) == "--write";
+  std::vector<std::string> list =
+      ReadLines(argc > 5 && !write ? argv[5] : "/usr/share/dict/brazilian");
   if (sentences.empty() || list.empty()) {
     std::fprintf(stderr, "voicemeasure: no sentences or no words\n");
     return 1;
@@ -267,6 +285,17 @@ int main(int argc, char** argv) {
 
   Settings three = ReadSettings(ini, 3);
   diphone::DiphoneSetCuts(three.cut, three.minKeep, three.gap);
+  if (write) {
+    const std::size_t n = static_cast<std::size_t>(std::atoi(argv[6]));
+    if (n < 1 || n > sentences.size()) {
+      std::fprintf(stderr, "voicemeasure: no sentence %s\n", argv[6]);
+      return 1;
+    }
+    bool ok = WriteWav(argv[7], Ours(sentences[n - 1], three).samples) &&
+              WriteWav(argv[8], Reference(reference, sentences[n - 1]).samples);
+    diphone::DiphoneClose();
+    return ok ? 0 : 1;
+  }
   JoinFigures sentenceJoins;
   double oursSeconds = 0, theirsSeconds = 0, oursQuiet = 0, theirsQuiet = 0;
   double worstPeak = -200, rmsGapMax = 0;

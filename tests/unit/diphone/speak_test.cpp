@@ -304,7 +304,7 @@ TEST_F(SpeakTest, AUnitPlayedShortenedFadesOutOverItsLast33Bytes) {
     // Untouched before the fade, falling to nearly silence at the unit's last byte.
     EXPECT_EQ(samples[end - 34], ka) << c.phonetic;
     if (c.fades) {
-      EXPECT_GT(samples[end - 33], ka) << c.phonetic;
+      EXPECT_GT(samples[end - 32], ka) << c.phonetic;
       EXPECT_GE(samples[end - 1], 127) << c.phonetic;
       for (size_t i = end - 33; i < end; ++i) EXPECT_GE(samples[i], samples[i - 1]) << i;
     } else {

@@ -2,6 +2,7 @@
 // ordinary Portuguese asks for found in the generated database.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -82,6 +83,52 @@ TEST_F(VoiceDataTest, OrdinaryTextFindsEveryUnit) {
       EXPECT_NE(unit.result, diphone::DiphoneUnitResult::Noise) << text << ": " << unit.name;
       EXPECT_NE(unit.result, diphone::DiphoneUnitResult::Silent) << text << ": " << unit.name;
     }
+  }
+}
+
+// Ordinary sentences said word by word, as the speech front end says them, with the cuts
+// of the default speed: every join between two units meets within 16/128 of full scale,
+// and no sample comes within 3 dB of full scale.
+TEST_F(VoiceDataTest, SentencesJoinWithoutStepsAndKeepHeadroom) {
+  const char* texts[] = {
+      "o menino comprou pão na padaria da esquina",
+      "amanhã vamos viajar para a casa dos meus avós",
+      "meu irmão gosta de ler livros sobre história",
+      "a biblioteca fica aberta até as oito da noite",
+  };
+  constexpr int kHeadroomLimit = 90;  // 128 times -3 dBFS, rounded down
+  diphone::DiphoneSetCuts(100, 600, 450);
+  for (const char* text : texts) {
+    std::vector<int> samples;
+    std::vector<std::pair<std::size_t, std::string>> joins;
+    std::string word, previous;
+    std::string line = std::string(text) + " ";
+    for (char c : line) {
+      if (c != ' ') {
+        word += c;
+        continue;
+      }
+      diphone::DiphoneCollector collector;
+      diphone::DiphoneSetSink(&collector);
+      diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(base::Utf8ToCp1252(word)), false);
+      diphone::DiphoneSetSink(nullptr);
+      std::size_t at = samples.size();
+      for (const diphone::DiphoneUnit& unit : collector.units) {
+        if (unit.bytes <= 0) continue;
+        if (at > 0) joins.push_back({at, previous + "+" + unit.name});
+        previous = unit.name;
+        at += static_cast<std::size_t>(unit.bytes);
+      }
+      for (const std::vector<uint8_t>& image : collector.images)
+        for (std::size_t i = 44; i < image.size(); ++i) samples.push_back(int(image[i]) - 128);
+      word.clear();
+    }
+    ASSERT_GT(joins.size(), 10u) << text;
+    for (const auto& [at, names] : joins) {
+      ASSERT_LT(at, samples.size());
+      EXPECT_LT(std::abs(samples[at] - samples[at - 1]), 16) << text << ": " << names;
+    }
+    for (int v : samples) ASSERT_LE(std::abs(v), kHeadroomLimit) << text;
   }
 }
 
