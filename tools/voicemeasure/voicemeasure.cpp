@@ -2,8 +2,9 @@
 //   voicemeasure DIFONES LETRAS ORVALO_INI SENTENCES [WORDLIST]
 //   voicemeasure DIFONES LETRAS ORVALO_INI SENTENCES --write N OURS.wav REFERENCE.wav
 //     writes sentence N (from 1) said both ways, 16-bit 11025 Hz, instead of measuring
-// Each sentence (UTF-8, one per line, no punctuation) is said by our engine word by word,
-// as the speech front end says a text, with the speed settings of ORVALO_INI's
+// Each sentence (UTF-8, one per line, only letters and spaces) is said by our engine as
+// one phrase, as the speech front end says a run of words, with the speed settings of
+// ORVALO_INI's
 // [SINTETIZADOR] section, and by the reference synthesizer at its default rate, brought
 // to our 11025 Hz. Per sentence: peak and RMS (dBFS), length and words per minute, the
 // share of 10 ms frames below -40 dBFS between the first and the last sound. Over the
@@ -63,11 +64,12 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-// One word through the engine, as the front end speaks it: its own phrase, its own image.
-void SayWord(const std::string& word, const Settings& settings, Sound& sound) {
+// A run of words through the engine, as the front end speaks it: one phrase, its words
+// apart by the word gap.
+void SayRun(const std::string& text, const Settings& settings, Sound& sound) {
   diphone::DiphoneCollector collector;
   diphone::DiphoneSetSink(&collector);
-  diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(base::Utf8ToCp1252(word)), false);
+  diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(base::Utf8ToCp1252(text)), false);
   diphone::DiphoneSetSink(nullptr);
   std::vector<std::uint8_t> bytes;
   for (const auto& image : collector.images)
@@ -81,8 +83,7 @@ void SayWord(const std::string& word, const Settings& settings, Sound& sound) {
     }
     bytes = std::move(cut);
   } else {
-    // Joins between units that both sounded; the first unit of a word joins the word
-    // before it.
+    // Joins between units that both sounded, with no pause between them.
     std::size_t at = sound.samples.size();
     bool soundBefore = !sound.samples.empty();
     for (const diphone::DiphoneUnit& unit : collector.units) {
@@ -102,7 +103,7 @@ void SayWord(const std::string& word, const Settings& settings, Sound& sound) {
 
 Sound Ours(const std::string& text, const Settings& settings) {
   Sound sound;
-  for (const std::string& word : Words(text)) SayWord(word, settings, sound);
+  SayRun(text, settings, sound);
   return sound;
 }
 

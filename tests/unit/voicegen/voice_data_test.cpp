@@ -86,9 +86,9 @@ TEST_F(VoiceDataTest, OrdinaryTextFindsEveryUnit) {
   }
 }
 
-// Ordinary sentences said word by word, as the speech front end says them, with the cuts
-// of the default speed: every join between two units meets within 16/128 of full scale,
-// and no sample comes within 3 dB of full scale.
+// Ordinary sentences said as the speech front end says a run of words, one phrase, with
+// the cuts and the word gap of the default speed: every join of two units meets within
+// 16/128 of full scale, and no sample comes within 3 dB of full scale.
 TEST_F(VoiceDataTest, SentencesJoinWithoutStepsAndKeepHeadroom) {
   const char* texts[] = {
       "o menino comprou pão na padaria da esquina",
@@ -97,37 +97,31 @@ TEST_F(VoiceDataTest, SentencesJoinWithoutStepsAndKeepHeadroom) {
       "a biblioteca fica aberta até as oito da noite",
   };
   constexpr int kHeadroomLimit = 90;  // 128 times -3 dBFS, rounded down
-  diphone::DiphoneSetCuts(100, 600, 450);
+  diphone::DiphoneSetCuts(100, 600, 200);
   for (const char* text : texts) {
+    diphone::DiphoneCollector collector;
+    diphone::DiphoneSetSink(&collector);
+    diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(base::Utf8ToCp1252(text)), false);
+    diphone::DiphoneSetSink(nullptr);
     std::vector<int> samples;
-    std::vector<std::pair<std::size_t, std::string>> joins;
-    std::string word, previous;
-    std::string line = std::string(text) + " ";
-    for (char c : line) {
-      if (c != ' ') {
-        word += c;
-        continue;
+    for (const std::vector<uint8_t>& image : collector.images)
+      for (std::size_t i = 44; i < image.size(); ++i) samples.push_back(int(image[i]) - 128);
+    std::size_t at = 0, joins = 0;
+    std::string previous;
+    for (const diphone::DiphoneUnit& unit : collector.units) {
+      if (unit.bytes <= 0) continue;
+      const bool sounding = unit.result == diphone::DiphoneUnitResult::Found;
+      if (sounding && !previous.empty()) {
+        ASSERT_LT(at, samples.size());
+        EXPECT_LT(std::abs(samples[at] - samples[at - 1]), 16)
+            << text << ": " << previous << "+" << unit.name;
+        ++joins;
       }
-      diphone::DiphoneCollector collector;
-      diphone::DiphoneSetSink(&collector);
-      diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(base::Utf8ToCp1252(word)), false);
-      diphone::DiphoneSetSink(nullptr);
-      std::size_t at = samples.size();
-      for (const diphone::DiphoneUnit& unit : collector.units) {
-        if (unit.bytes <= 0) continue;
-        if (at > 0) joins.push_back({at, previous + "+" + unit.name});
-        previous = unit.name;
-        at += static_cast<std::size_t>(unit.bytes);
-      }
-      for (const std::vector<uint8_t>& image : collector.images)
-        for (std::size_t i = 44; i < image.size(); ++i) samples.push_back(int(image[i]) - 128);
-      word.clear();
+      previous = sounding ? unit.name : "";
+      at += static_cast<std::size_t>(unit.bytes);
     }
-    ASSERT_GT(joins.size(), 10u) << text;
-    for (const auto& [at, names] : joins) {
-      ASSERT_LT(at, samples.size());
-      EXPECT_LT(std::abs(samples[at] - samples[at - 1]), 16) << text << ": " << names;
-    }
+    EXPECT_EQ(at, samples.size()) << text;
+    EXPECT_GT(joins, 10u) << text;
     for (int v : samples) ASSERT_LE(std::abs(v), kHeadroomLimit) << text;
   }
 }
