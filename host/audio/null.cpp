@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "base/wav_header.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
@@ -148,8 +149,7 @@ class CaptureFile {
       if (format.bitsPerSample == 8) {
         sum += (frame[c] - 128) * 256.0;
       } else {
-        const uint8_t* p = frame + 2 * c;
-        sum += static_cast<int16_t>(p[0] | p[1] << 8);
+        sum += static_cast<int16_t>(base::ReadLe16(frame + 2 * c));
       }
     }
     return sum / format.channels;
