@@ -161,7 +161,7 @@ void Measure(const char* label, std::unique_ptr<host::audio::WaveOut> backend,
     }
     std::printf("%-22s key due to silence (waiting): %s\n", label, keyDue.Text().c_str());
   }
-  speech::WavReset();
+  speech::SpeechReset();
 }
 
 }  // namespace

@@ -8,17 +8,12 @@
 #include "host/fs/path.h"
 #include "host/profile/ini.h"
 #include "host/system/paths.h"
+#include "screen/screen_state.h"
 
 namespace screen {
 namespace {
 
 constexpr const char* kIniName = "Orvalo.ini";
-
-struct ConfigState {
-  bool legacyFallback = true;
-};
-
-ConfigState state;
 
 std::string ReadFrom(const std::string& folderText, std::string_view section,
                      std::string_view key) {
@@ -59,7 +54,7 @@ size_t FindMarker(const std::string& value, size_t from, size_t atCount) {
 // begins with "@" or itself holds "@\" (which would have no end), then the own folder.
 std::string PgmFolder() {
   std::string value = ConfigReadRaw("ORVALO", "PGMORVALO");
-  if (value.empty() && state.legacyFallback)
+  if (value.empty() && State().configLegacyFallback)
     value = ReadFrom(InstallConfigFolderText(), "ORVALO", "PGMORVALO");
   if (value.empty() || value[0] == '@' || FindMarker(value, 0, 1) != std::string::npos)
     return ProgramFolder();
@@ -98,7 +93,7 @@ std::string ConfigReadRawOr(std::string_view section, std::string_view key,
 
 std::string ConfigRead(std::string_view section, std::string_view key) {
   std::string value = ConfigReadRaw(section, key);
-  if (value.empty() && state.legacyFallback)
+  if (value.empty() && State().configLegacyFallback)
     value = ReadFrom(InstallConfigFolderText(), section, key);
   if (value == "@") return ProgramFolder();
 
@@ -120,10 +115,10 @@ std::string ConfigRead(std::string_view section, std::string_view key) {
 }
 
 void ConfigSetLegacyFallback(bool on) {
-  state.legacyFallback = on;
+  State().configLegacyFallback = on;
 }
 bool ConfigLegacyFallback() {
-  return state.legacyFallback;
+  return State().configLegacyFallback;
 }
 
 bool RegistryReadString(host::registry::Root root, std::string_view path, std::string& value) {
@@ -137,10 +132,6 @@ ConfigNumber ConfigParseInt(std::string_view text) {
   result.value = static_cast<int32_t>(scan.negative ? 0u - scan.low32 : scan.low32);
   result.whole = scan.digits > 0 && scan.end == text.size();
   return result;
-}
-
-void ConfigReset() {
-  state = ConfigState{};
 }
 
 }  // namespace screen

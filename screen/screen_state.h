@@ -70,11 +70,14 @@ struct ScreenState {
 
   std::unique_ptr<host::clipboard::Clipboard> clipboard;
 
-  HaltHook haltHook = nullptr;
+  // Installed by the sound module while its device is open; kept across ScreenReset.
   void (*pumpHandler)() = nullptr;
   bool ended = false;
   // The status the process ends with when the window closes or the program ends.
   int exitStatus = 0;
+
+  // The configuration file: an empty value falls back to the legacy default.
+  bool configLegacyFallback = true;
 };
 
 ScreenState& State();

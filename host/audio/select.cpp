@@ -1,27 +1,10 @@
 // Choosing the wave output from ORVALO_AUDIO.
-#include <cstdio>
 #include <string>
 
 #include "host/audio/wave_out.h"
 #include "host/system/backend_choice.h"
 
 namespace host::audio {
-namespace {
-
-// Every user of wave output chooses its own device; the fallback is said only once.
-struct SelectState {
-  std::string lastWarning;
-};
-
-SelectState selectState;
-
-void Warn(const std::string& message) {
-  if (message == selectState.lastWarning) return;
-  selectState.lastWarning = message;
-  std::fputs(message.c_str(), stderr);
-}
-
-}  // namespace
 
 std::unique_ptr<WaveOut> CreateWaveOut() {
   std::string list = host::system::RequestedBackends("ORVALO_AUDIO");
@@ -35,10 +18,11 @@ std::unique_ptr<WaveOut> CreateWaveOut() {
       });
   if (choice.backend) {
     if (!choice.failed.empty())
-      Warn("audio: " + choice.failed + " not available, using " + choice.backend->Name() + "\n");
+      ReportFallbackOnce("audio: " + choice.failed + " not available, using " +
+                         choice.backend->Name() + "\n");
     return std::move(choice.backend);
   }
-  Warn("audio: " + choice.failed + " not available, using null\n");
+  ReportFallbackOnce("audio: " + choice.failed + " not available, using null\n");
   return CreateNullWaveOut();
 }
 

@@ -47,7 +47,7 @@ TEST(CaptureFileTest, MirrorImagesStaySixtyDecibelsDown) {
   TempFolder folder;
   std::string path = (folder.path() / "ouvir.wav").string();
   ScopedEnv capture("ORVALO_AUDIO_CAPTURE", path);
-  ClearCaptured();
+  AudioReset();
   std::unique_ptr<WaveOut> out = CreateCaptureWaveOut();
   PcmFormat format;
   format.sampleRate = 11025;
@@ -80,7 +80,7 @@ TEST(CaptureFileTest, MirrorImagesStaySixtyDecibelsDown) {
   }
   for (double tone : tones) worst = std::max(worst, LevelDb(samples, first, n, 11025 - tone));
   EXPECT_LT(worst, signal - 60) << "loudest at " << worstHz << " Hz: " << worst - signal << " dB";
-  ClearCaptured();
+  AudioReset();
 }
 
 }  // namespace

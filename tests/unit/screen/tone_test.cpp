@@ -74,7 +74,7 @@ TEST(ToneTest, FrequenciesOutsideTheRangeMakeNoImage) {
 TEST(ToneTest, LoopsUntilStopped) {
   testing_support::ScopedEnv audio("ORVALO_AUDIO", "capture");
   testing_support::ResetAll();
-  host::audio::ClearCaptured();
+  host::audio::AudioReset();
   ScreenOpen();
   ToneStart(400);
   ASSERT_EQ(host::audio::Captured().size(), 1u);
