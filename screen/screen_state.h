@@ -10,6 +10,7 @@
 #include "host/audio/wave_out.h"
 #include "host/clipboard/clipboard.h"
 #include "host/display/display.h"
+#include "screen/config.h"
 #include "screen/screen.h"
 
 namespace screen {
@@ -76,8 +77,13 @@ struct ScreenState {
   // The status the process ends with when the window closes or the program ends.
   int exitStatus = 0;
 
-  // The configuration file: an empty value falls back to the legacy default.
-  bool configLegacyFallback = true;
+  // The configuration: which form of the support library, and whether an empty value
+  // is looked up again in the installation's copy.
+  struct ConfigState {
+    bool legacyFallback = true;
+    Variant variant = Variant::Full;
+    std::string startFolder;  // the current folder when the reduced form was chosen
+  } config;
 };
 
 ScreenState& State();

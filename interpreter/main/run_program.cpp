@@ -12,8 +12,10 @@
 namespace interpreter {
 
 int RunProgram(std::string_view programName, const std::vector<std::string>& lines,
-               std::vector<std::string> params) {
+               std::vector<std::string> params, screen::Variant variant) {
   StartModules();
+  // The form is chosen before anything reads the configuration.
+  screen::ConfigSetVariant(variant);
   ScriptSetParams(std::move(params));
   // The run ends here whether the script ends or the user closes the window meanwhile.
   screen::ScreenRun([&] {

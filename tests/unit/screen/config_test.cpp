@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/system/paths.h"
+#include "screen/screen.h"
 #include "support/fixture.h"
 
 namespace screen {
@@ -36,6 +37,20 @@ TEST_F(ConfigTest, InstallationFolderWhenTheUserHasNoFile) {
   EXPECT_EQ(ConfigFolder(), host::system::InstallConfigFolder());
   EXPECT_EQ(ConfigRead("TRADUTOR", "VELOCIDADE"), "3");
   EXPECT_EQ(ConfigRead("NADA", "NADA"), "");
+}
+
+TEST_F(ConfigTest, TheReducedFormReadsNoPerUserFile) {
+  // The build's installation folder holds the file, so the reduced form reads it there
+  // and never the per-user one, nor falls back.
+  WriteUser("[TRADUTOR]\nVELOCIDADE=5\n");
+  ConfigSetVariant(Variant::Reduced);
+  EXPECT_EQ(ConfigVariant(), Variant::Reduced);
+  EXPECT_EQ(ConfigFolder(), host::system::InstallConfigFolder());
+  EXPECT_EQ(ConfigRead("TRADUTOR", "VELOCIDADE"), "3");
+  EXPECT_FALSE(ConfigLegacyFallback());
+  ScreenReset();
+  EXPECT_EQ(ConfigVariant(), Variant::Full);
+  EXPECT_EQ(ConfigRead("TRADUTOR", "VELOCIDADE"), "5");
 }
 
 TEST_F(ConfigTest, LegacyFallbackReadsTheInstallationCopy) {
