@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "interpreter/interpreter.h"
+#include "interpreter/main/life_cycle.h"
 #include "interpreter/state.h"
 #include "screen/screen.h"
 
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
   }
   std::string url = "http://127.0.0.1:" + port + "/data/source.bin";
 
+  interpreter::StartModules();
   interpreter::ScriptSetup("download_bench");
   std::vector<double> ours, theirs;
   for (int round = 0; round < rounds; ++round) {
@@ -166,6 +168,6 @@ int main(int argc, char** argv) {
   std::printf("curl:       %.1f MB/s\n", static_cast<double>(megabytes) / bestCurl);
   std::printf("ratio (TRAZDAREDE / curl): %.2f (goal at least 0.90)\n", bestCurl / best);
   stdfs::remove_all(folder);
-  screen::ScreenSetHaltHook(nullptr);
+  interpreter::StopModules();
   return 0;
 }

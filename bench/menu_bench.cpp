@@ -9,17 +9,12 @@
 
 #include "console/console.h"
 #include "console/menu.h"
-#include "host/clock/clock.h"
+#include "interpreter/main/life_cycle.h"
 #include "screen/screen.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Halted {};
-[[noreturn]] void ThrowHalt() {
-  throw Halted{};
-}
 
 double Microseconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::micro>(to - from).count();
@@ -29,8 +24,7 @@ double Microseconds(Clock::time_point from, Clock::time_point to) {
 // with the keys, and returns the microseconds the run took.
 double TimeRun(int count, int32_t start, const std::string& keys, double* buildMicroseconds) {
   setenv("ORVALO_KEYS", keys.c_str(), 1);
-  screen::ScreenReset();
-  console::ConsoleReset();
+  interpreter::ResetModules();
   screen::ScreenOpen();
   Clock::time_point built = Clock::now();
   console::MenuBegin(1, 1, 40, 10);
@@ -41,10 +35,8 @@ double TimeRun(int count, int32_t start, const std::string& keys, double* buildM
   if (buildMicroseconds != nullptr) *buildMicroseconds = Microseconds(built, begin);
   int32_t chosen = 0;
   uint8_t key = 0, special = 0;
-  try {
-    console::MenuRun(start, chosen, key, console::SpeakFirst::Yes, special);
-  } catch (const Halted&) {
-  }
+  screen::ScreenRun(
+      [&] { console::MenuRun(start, chosen, key, console::SpeakFirst::Yes, special); });
   return Microseconds(begin, Clock::now());
 }
 
@@ -54,8 +46,7 @@ int main() {
   setenv("ORVALO_DISPLAY", "headless", 1);
   setenv("ORVALO_AUDIO", "null", 1);
   setenv("ORVALO_CLOCK", "2024-03-01T10:00:00", 1);
-  host::clock::Reset();
-  screen::ScreenSetHaltHook(ThrowHalt);
+  interpreter::StartModules();
 
   // Moves that never pass either end, so no beep is timed: down five, up five, and
   // page down and up in the long menu.

@@ -16,6 +16,7 @@
 
 #include "host/audio/wave_out.h"
 #include "screen/screen.h"
+#include "speech/speech.h"
 #include "speech/wav_player.h"
 
 namespace {
@@ -161,7 +162,7 @@ void Measure(const char* label, std::unique_ptr<host::audio::WaveOut> backend,
     }
     std::printf("%-22s key due to silence (waiting): %s\n", label, keyDue.Text().c_str());
   }
-  speech::WavReset();
+  speech::SpeechReset();
 }
 
 }  // namespace

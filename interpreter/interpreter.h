@@ -37,7 +37,9 @@ std::string ScriptTextToCp1252(std::string_view bytes);
 // Splits a script file's bytes into lines (LF ends a line, a CR before it is dropped).
 std::vector<std::string> SplitScriptLines(std::string_view bytes);
 
-// Resets everything, the program store included; for tests.
-void InterpreterResetForTests();
+// Puts the interpreter back to its state at program start, the program store and the
+// channels included; the limits a fuzz target sets (command filter, value size, step
+// budget) are kept.
+void InterpreterReset();
 
 }  // namespace interpreter

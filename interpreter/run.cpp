@@ -251,7 +251,7 @@ std::vector<std::string> SplitScriptLines(std::string_view bytes) {
   return lines;
 }
 
-void InterpreterResetForTests() {
+void InterpreterReset() {
   auto filter = state.commandFilter;
   size_t maxValueBytes = state.maxValueBytes;
   int64_t stepBudget = state.stepBudget;
@@ -259,7 +259,6 @@ void InterpreterResetForTests() {
   state.commandFilter = filter;
   state.maxValueBytes = maxValueBytes;
   state.stepBudget = stepBudget;
-  console::ConsoleReset();
   ScriptReset();
 }
 

@@ -8,6 +8,7 @@
 #include "host/fs/path.h"
 #include "host/profile/ini.h"
 #include "host/system/paths.h"
+#include "screen/screen_state.h"
 
 namespace screen {
 namespace {
@@ -16,20 +17,12 @@ constexpr const char* kIniName = "Orvalo.ini";
 // The reduced form's file name, found in any letter case.
 constexpr const char* kReducedIniName = "ORVALO.INI";
 
-struct ConfigState {
-  bool legacyFallback = true;
-  Variant variant = Variant::Full;
-  std::string startFolder;  // the current folder when the reduced form was chosen
-};
-
-ConfigState state;
-
 bool Reduced() {
-  return state.variant == Variant::Reduced;
+  return State().config.variant == Variant::Reduced;
 }
 
 bool LegacyFallbackOn() {
-  return state.legacyFallback && !Reduced();
+  return State().config.legacyFallback && !Reduced();
 }
 
 // The reduced form's file in a folder, whatever the letter case of its name.
@@ -89,7 +82,7 @@ std::string PgmFolder() {
 std::string ReducedPgmFolder() {
   std::string value = ConfigReadRaw("ORVALO", "PGMORVALO");
   if (value.empty() || value[0] == '@' || FindMarker(value, 0, 1) != std::string::npos)
-    return state.startFolder;
+    return State().config.startFolder;
   return value;
 }
 
@@ -114,17 +107,17 @@ std::string ReducedSubstitute(std::string value) {
 }  // namespace
 
 void ConfigSetVariant(Variant variant) {
-  state.variant = variant;
-  state.startFolder.clear();
+  State().config.variant = variant;
+  State().config.startFolder.clear();
   if (variant == Variant::Reduced) {
     std::string current;
     if (host::fs::CurrentFolder(current) == host::fs::kIoOk)
-      state.startFolder = host::fs::FromHostPath(current);
+      State().config.startFolder = host::fs::FromHostPath(current);
   }
 }
 
 Variant ConfigVariant() {
-  return state.variant;
+  return State().config.variant;
 }
 
 std::string ProgramFolder() {
@@ -135,7 +128,7 @@ std::string ConfigFolder() {
   if (Reduced()) {
     std::string installFolder = InstallConfigFolderText();
     if (host::fs::IsRegularFile(ReducedIniPath(installFolder))) return installFolder;
-    return state.startFolder;
+    return State().config.startFolder;
   }
   std::string appData;
   RegistryReadString(host::registry::Root::CurrentUser,
@@ -185,7 +178,7 @@ std::string ConfigRead(std::string_view section, std::string_view key) {
 }
 
 void ConfigSetLegacyFallback(bool on) {
-  state.legacyFallback = on;
+  State().config.legacyFallback = on;
 }
 bool ConfigLegacyFallback() {
   return LegacyFallbackOn();
@@ -202,10 +195,6 @@ ConfigNumber ConfigParseInt(std::string_view text) {
   result.value = static_cast<int32_t>(scan.negative ? 0u - scan.low32 : scan.low32);
   result.whole = scan.digits > 0 && scan.end == text.size();
   return result;
-}
-
-void ConfigReset() {
-  state = ConfigState{};
 }
 
 }  // namespace screen

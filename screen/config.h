@@ -56,7 +56,4 @@ ConfigNumber ConfigParseInt(std::string_view text);
 // The program's own folder (the executable's), as text.
 std::string ProgramFolder();
 
-// Puts the module back to its start state; for tests.
-void ConfigReset();
-
 }  // namespace screen

@@ -26,17 +26,8 @@ constexpr uint16_t kMidiStepMs = 20;
 
 ScreenState state;
 
-void InitialiseState() {
-  state = ScreenState{};
-  for (int i = 0; i < 16; ++i) state.colourTable[i] = static_cast<uint8_t>(i);
-  // The title starts as the program file's full path, as the window's default.
-  std::string exe = host::fs::FromHostPath(host::system::ExecutablePath());
-  state.title = exe.substr(0, 79);
-}
-
-struct Initialiser {
-  Initialiser() { InitialiseState(); }
-} initialiser;
+// The end of the program, on its way to ScreenRun; only ScreenRun catches it.
+struct Halt {};
 
 int Cell(int column, int row) {
   return row * kColumns + column;
@@ -470,19 +461,19 @@ void ScreenDumpIfRequested() {
 void ScreenCloseAndHalt() {
   ScreenDumpIfRequested();
   ToneStop();
-  if (state.haltHook != nullptr) {
-    // The grid stays as it was, for the test that installed the hook to read.
-    state.keyCount = 0;
-    state.haltHook();
-    std::abort();  // a hook that returns breaks its promise
+  state.keyCount = 0;
+  // Outside a ScreenRun nothing catches this, and the process ends as after any
+  // uncaught exception: a fault of the program that called.
+  throw Halt{};
+}
+
+RunEnd ScreenRun(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Halt&) {
+    return RunEnd::Halted;
   }
-  if (state.created) {
-    state.keyCount = 0;
-    state.backend->Close();
-    state.created = false;
-  }
-  // exit flushes every stream.
-  std::exit(state.exitStatus);
+  return RunEnd::Returned;
 }
 
 void ScreenSetExitStatus(int status) {
@@ -492,9 +483,6 @@ int ScreenExitStatus() {
   return state.exitStatus;
 }
 
-void ScreenSetHaltHook(HaltHook hook) {
-  state.haltHook = hook;
-}
 void ScreenSetPumpHandler(void (*handler)()) {
   state.pumpHandler = handler;
 }
@@ -514,7 +502,7 @@ void ScreenProgramEnd() {
   state.waitingForKey = false;
   // A real window stays with its last text until the user closes it; keys do nothing
   // any more.
-  if (state.haltHook == nullptr && state.backend->StaysAfterEnd()) {
+  if (state.backend->StaysAfterEnd()) {
     host::display::Event event;
     bool open = true;
     using Type = host::display::Event::Type;
@@ -530,18 +518,25 @@ void ScreenProgramEnd() {
   state.created = false;
 }
 
-void ScreenReset() {
+void ScreenClose() {
   ToneStop();
   if (state.created && state.backend) state.backend->Close();
-  HaltHook hook = state.haltHook;
+  state.created = false;
+}
+
+void ScreenReset() {
+  ScreenClose();
   auto pumpHandler = state.pumpHandler;
   auto idlePending = state.idlePending;
   auto idleStep = state.idleStep;
-  InitialiseState();
-  state.haltHook = hook;
+  state = ScreenState{};
   state.pumpHandler = pumpHandler;
   state.idlePending = idlePending;
   state.idleStep = idleStep;
+  for (int i = 0; i < 16; ++i) state.colourTable[i] = static_cast<uint8_t>(i);
+  // The title starts as the program file's full path, as the window's default.
+  std::string exe = host::fs::FromHostPath(host::system::ExecutablePath());
+  state.title = exe.substr(0, 79);
 }
 
 }  // namespace screen

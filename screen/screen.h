@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,19 +129,23 @@ void ImageSize(int& width, int& height);
 void TodayDate(int& year, int& month, int& day, int& weekday);
 void NowTime(int& hour, int& minute, int& second, int& hundredths);
 
-// Ending.
+// Ending.  The program ends in one place: ScreenCloseAndHalt (the window closed, the
+// quit keys, Ctrl+Break, or the keys of a headless run ran out) writes the screen dump,
+// stops the tone and unwinds to the ScreenRun that runs the program.  Nothing on the way
+// catches it; the grid stays as it was for the caller of ScreenRun to read, and closing
+// the window is left to the program's stop.
 [[noreturn]] void ScreenCloseAndHalt();
+// How a run ended: its body returned, or ScreenCloseAndHalt ended the program.
+enum class RunEnd : uint8_t { Returned, Halted };
+// Runs body as the program; the one boundary the end of the program unwinds to, used by
+// the programs' main functions, the tests, the fuzz targets and the benchmarks alike.
+RunEnd ScreenRun(const std::function<void()>& body);
 // The process's exit status from now on, also when the user closes the window (0 at start;
 // a run that ended with an error sets 1).
 void ScreenSetExitStatus(int status);
 int ScreenExitStatus();
 // The orderly end of the program: the title says so and the window stays until closed.
 void ScreenProgramEnd();
-
-// Tests and fuzz targets that must survive the end of the program install a hook that
-// runs instead of ending the process; it must not return (it throws or jumps away).
-using HaltHook = void (*)();
-void ScreenSetHaltHook(HaltHook hook);
 
 // Writes ORVALO_SCREEN (the 25 rows, right-trimmed, UTF-8) when it is set.
 void ScreenDumpIfRequested();
@@ -151,7 +156,10 @@ void ParseColourTable(std::string_view text, std::array<uint8_t, 16>& table);
 uint8_t ScreenColourTableEntry(int index);
 bool ScreenColoursFixed();
 
-// Puts the module back to its state at program start; for tests.
+// Stops the tone and closes the window, leaving the rest of the state as it is.
+void ScreenClose();
+// Closes the window and puts the module (grid, keys, window settings, configuration)
+// back to its state at program start.
 void ScreenReset();
 
 // Handles one window event as the window procedure does.

@@ -10,6 +10,7 @@
 #include "host/audio/wave_out.h"
 #include "host/clipboard/clipboard.h"
 #include "host/display/display.h"
+#include "screen/config.h"
 #include "screen/screen.h"
 
 namespace screen {
@@ -70,7 +71,7 @@ struct ScreenState {
 
   std::unique_ptr<host::clipboard::Clipboard> clipboard;
 
-  HaltHook haltHook = nullptr;
+  // Installed by the sound module while its device is open; kept across ScreenReset.
   void (*pumpHandler)() = nullptr;
   // Work done between messages, and whether some is left (ScreenSetIdleWork).
   bool (*idlePending)() = nullptr;
@@ -78,6 +79,14 @@ struct ScreenState {
   bool ended = false;
   // The status the process ends with when the window closes or the program ends.
   int exitStatus = 0;
+
+  // The configuration: which form of the support library, and whether an empty value
+  // is looked up again in the installation's copy.
+  struct ConfigState {
+    bool legacyFallback = true;
+    Variant variant = Variant::Full;
+    std::string startFolder;  // the current folder when the reduced form was chosen
+  } config;
 };
 
 ScreenState& State();

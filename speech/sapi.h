@@ -53,7 +53,7 @@ const SynthAdapter& Sapi54Adapter();
 std::string SapiVoiceName(SynthFamily family);
 std::string SapiLastText(SynthFamily family);
 
-// Closes every adapter; for tests.
+// Closes every adapter; the speech reset and close call it.
 void SapiReset();
 
 }  // namespace speech

@@ -8,10 +8,15 @@
 #include "host/trace/trace.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
+#include "speech/speech_state.h"
 #include "speech/wav_player.h"
 
 namespace speech {
 namespace {
+
+SoundState& Sound() {
+  return State().sound;
+}
 
 // Step of the waits for sound: a key or the end of the sound is noticed at the end of a
 // step at the latest.
@@ -20,19 +25,9 @@ constexpr uint16_t kWaitStepMs = 1;
 constexpr uint16_t kOpenSettleStepMs = 50;
 constexpr int kOpenSettleSteps = 600;
 
-struct SoundState {
-  bool externalActive = false;
-  int32_t kind = kSynthSapi5;
-  bool utterancePending = false;
-  bool stopRequested = false;
-  std::array<const SynthAdapter*, 4> replaced{};
-};
-
-SoundState state;
-
 const SynthAdapter& Adapter() {
-  SynthFamily family = SynthFamilyOf(state.kind);
-  const SynthAdapter* replaced = state.replaced[static_cast<size_t>(family)];
+  SynthFamily family = SynthFamilyOf(Sound().kind);
+  const SynthAdapter* replaced = Sound().replaced[static_cast<size_t>(family)];
   return replaced != nullptr ? *replaced : SynthBuiltInAdapter(family);
 }
 
@@ -56,12 +51,12 @@ SynthFamily SynthFamilyOf(int32_t kind) {
 }
 
 void SynthReplaceAdapter(SynthFamily family, const SynthAdapter* adapter) {
-  state.replaced[static_cast<size_t>(family)] = adapter;
+  Sound().replaced[static_cast<size_t>(family)] = adapter;
 }
 
 bool SynthOpen(int32_t voice, int32_t speed, int32_t pitch, std::string_view outputFile,
                int32_t kind) {
-  state.kind = kind;
+  Sound().kind = kind;
   const SynthAdapter& adapter = Adapter();
   bool opened = adapter.open != nullptr && adapter.open(voice, speed, pitch, outputFile);
   if (opened) {
@@ -73,7 +68,7 @@ bool SynthOpen(int32_t voice, int32_t speed, int32_t pitch, std::string_view out
 }
 
 void SynthSpeak(std::string_view text) {
-  host::trace::Write("synth", base::Decimal(state.kind) + " " + std::string(text));
+  host::trace::Write("synth", base::Decimal(Sound().kind) + " " + std::string(text));
   const SynthAdapter& adapter = Adapter();
   if (adapter.speak != nullptr) adapter.speak(text);
 }
@@ -83,7 +78,7 @@ bool SynthBusy(bool wait) {
   const SynthAdapter& adapter = Adapter();
   if (adapter.busy == nullptr) return false;
   // Only the SAPI 4 adapter makes use of the wait flag.
-  return adapter.busy(SynthFamilyOf(state.kind) == SynthFamily::Sapi4 ? wait : false);
+  return adapter.busy(SynthFamilyOf(Sound().kind) == SynthFamily::Sapi4 ? wait : false);
 }
 
 void SynthStop() {
@@ -97,7 +92,7 @@ void SynthClose() {
 }
 
 int32_t SynthKind() {
-  return state.kind;
+  return Sound().kind;
 }
 
 bool SpeechBusy() {
@@ -106,19 +101,19 @@ bool SpeechBusy() {
     return false;
   }
   if (WavBusy()) return true;
-  return state.externalActive && SynthBusy(false);
+  return Sound().externalActive && SynthBusy(false);
 }
 
 void SpeechWaitPending() {
-  if (!state.utterancePending) return;
+  if (!Sound().utterancePending) return;
   WaitWhileSpeechBusy();
-  state.utterancePending = false;
+  Sound().utterancePending = false;
 }
 
 void SpeechStopAll() {
   WavStop();
-  state.stopRequested = true;
-  if (state.externalActive && (SynthBusy(false) || state.kind == kSynthMarela)) SynthStop();
+  Sound().stopRequested = true;
+  if (Sound().externalActive && (SynthBusy(false) || Sound().kind == kSynthMarela)) SynthStop();
   screen::PostWake(kWakeAfterStop);
 }
 
@@ -129,26 +124,22 @@ void WavPlayImageWait(const uint8_t* image, size_t size) {
 }
 
 bool SoundExternalActive() {
-  return state.externalActive;
+  return Sound().externalActive;
 }
 void SoundSetExternalActive(bool active) {
-  state.externalActive = active;
+  Sound().externalActive = active;
 }
 void SoundMarkUtterancePending() {
-  state.utterancePending = true;
+  Sound().utterancePending = true;
 }
 bool SoundUtterancePending() {
-  return state.utterancePending;
+  return Sound().utterancePending;
 }
 bool SoundStopRequested() {
-  return state.stopRequested;
+  return Sound().stopRequested;
 }
 void SoundClearStopRequested() {
-  state.stopRequested = false;
-}
-
-void SoundReset() {
-  state = SoundState{};
+  Sound().stopRequested = false;
 }
 
 }  // namespace speech

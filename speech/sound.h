@@ -29,7 +29,7 @@ struct SynthAdapter {
 
 // The adapter the program carries for a family (speech/synth_adapters.cpp).
 const SynthAdapter& SynthBuiltInAdapter(SynthFamily family);
-// Puts another adapter in a family's place until SoundReset (null: the built-in one).
+// Puts another adapter in a family's place until SpeechReset (null: the built-in one).
 void SynthReplaceAdapter(SynthFamily family, const SynthAdapter* adapter);
 
 // The dispatcher.  SynthOpen remembers the kind; the others go to its adapter.
@@ -53,8 +53,5 @@ void SoundClearStopRequested();
 
 // The private message that wakes a loop waiting for messages after a stop.
 constexpr int kWakeAfterStop = 1123;
-
-// Puts the module back to its start state; for tests.
-void SoundReset();
 
 }  // namespace speech

@@ -11,34 +11,23 @@
 #include "screen/magnifier.h"
 #include "screen/screen.h"
 #include "speech/numbers.h"
+#include "speech/sapi.h"
 #include "speech/shell_open.h"
 #include "speech/sound.h"
+#include "speech/speech_state.h"
 #include "speech/wav_player.h"
 
 namespace speech {
 namespace {
 
+FrontEndState& Front() {
+  return State().front;
+}
+
 constexpr size_t kClickSamples = 256;
 // The voice's folder settings are kept whole up to the ini value limit: a longer cut
 // would silently point a deep installation at a folder that does not exist.
 constexpr size_t kVoiceFolderMax = 255;
-
-struct SpeechState {
-  std::string soundFolder;
-  std::string lettersFolder;
-  int speed = 3;
-  int32_t pauseFullStop = 250;
-  int32_t pauseComma = 150;
-  int32_t pauseColon = 200;
-  bool echoTyped = true;
-  bool clearOnFirstKey = true;
-  bool rateFactor = false;
-  bool cutting = false;
-  std::vector<uint8_t> click;  // header and samples
-  // The speaking loop's memory of repeated symbols.
-  uint8_t lastSymbol = ' ';
-  int repeatCount = 0;
-};
 
 SpeechState state;
 
@@ -52,15 +41,6 @@ std::vector<uint8_t> MakeClick() {
   }
   return image;
 }
-
-void InitialiseState() {
-  state = SpeechState{};
-  state.click = MakeClick();
-}
-
-struct Initialiser {
-  Initialiser() { InitialiseState(); }
-} initialiser;
 
 std::string WithSeparator(std::string folder) {
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
@@ -84,7 +64,7 @@ bool FlagOn(std::string_view value) {
 // The engine's letters folder once it is open, else the front end's own.
 std::string CharacterFolder() {
   std::string folder = diphone::LettersFolder();
-  return folder.empty() ? state.lettersFolder : folder;
+  return folder.empty() ? Front().lettersFolder : folder;
 }
 
 bool IsWordChar(unsigned char c) {
@@ -126,19 +106,19 @@ void SpeakPauseCharacter(std::string_view text) {
   SpeakChar(p);
   bool spaceFollows = text.size() > 1 && text[1] == ' ';
   if (p == '(' || p == ')' || p == ':' || p == ';')
-    PauseUnlessKey(state.pauseColon);
+    PauseUnlessKey(Front().pauseColon);
   else if ((p == ',' || p == '-') && spaceFollows)
-    PauseUnlessKey(state.pauseComma);
+    PauseUnlessKey(Front().pauseComma);
   else if (p == '.' && spaceFollows)
-    PauseUnlessKey(state.pauseFullStop);
+    PauseUnlessKey(Front().pauseFullStop);
 }
 
 void SpeakBuiltIn(std::string_view input) {
   std::string text(input);
   text += ' ';
   SoundClearStopRequested();
-  state.lastSymbol = ' ';
-  state.repeatCount = 0;
+  Front().lastSymbol = ' ';
+  Front().repeatCount = 0;
   size_t at = 0;
   auto rest = [&]() { return std::string_view(text).substr(at); };
   while (!SoundStopRequested() && at < text.size()) {
@@ -184,14 +164,14 @@ void SpeakBuiltIn(std::string_view input) {
       continue;
     }
     uint8_t c = first;
-    if (c == state.lastSymbol) {
-      if (++state.repeatCount > 3) {
+    if (c == Front().lastSymbol) {
+      if (++Front().repeatCount > 3) {
         Click();
         c = ' ';
       }
     } else {
-      state.lastSymbol = c;
-      state.repeatCount = 0;
+      Front().lastSymbol = c;
+      Front().repeatCount = 0;
     }
     std::string_view here = rest();
     if (here[0] == '-') {
@@ -240,7 +220,7 @@ void SpeechStart(int speed, std::string_view soundFolder) {
   if (speed <= 0)
     speed = screen::ConfigParseInt(screen::ConfigRead("TRADUTOR", "VELOCIDADE")).value;
   if (speed <= 0 || speed > 5) speed = 3;
-  state.speed = speed;
+  Front().speed = speed;
   SpeechApplyVoiceSettings(speed);
   int opened = SpeechOpenVoice();
   if (opened != diphone::kOpenReady) {
@@ -252,9 +232,9 @@ void SpeechStart(int speed, std::string_view soundFolder) {
     screen::ScreenReadLineText();
     screen::ScreenCloseAndHalt();
   }
-  state.soundFolder = WithSeparator(std::string(soundFolder));
+  Front().soundFolder = WithSeparator(std::string(soundFolder));
   std::string letters = screen::ConfigRead("TRADUTOR", "DIRLETRAS");
-  state.lettersFolder = WithSeparator(
+  Front().lettersFolder = WithSeparator(
       letters.empty() ? host::fs::FromHostPath(host::system::InstallDataFolder() + "/letras")
                       : letters);
   SpeechApplyVoiceSettings(speed);
@@ -297,13 +277,13 @@ void SpeechApplyVoiceSettings(int speed) {
   int32_t cut = screen::ConfigParseInt(read("CORTEFON")).value;
   int32_t minimum = wholeOr("SOBRAFON", 0);
   int32_t gap = wholeOr("INTERPAL", 0);
-  state.cutting = FlagOn(read("CORTAFALA"));
-  state.rateFactor = FlagOn(read("RAPIDINHO"));
+  Front().cutting = FlagOn(read("CORTAFALA"));
+  Front().rateFactor = FlagOn(read("RAPIDINHO"));
   diphone::DiphoneSetCuts(cut, minimum, gap);
-  WavSetFastSpeech(state.rateFactor, state.cutting);
-  state.pauseFullStop = wholeOr("PAUSAPONTO", 250);
-  state.pauseComma = wholeOr("PAUSAVIRG", 150);
-  state.pauseColon = wholeOr("PAUSADOISPONTOS", 200);
+  WavSetFastSpeech(Front().rateFactor, Front().cutting);
+  Front().pauseFullStop = wholeOr("PAUSAPONTO", 250);
+  Front().pauseComma = wholeOr("PAUSAVIRG", 150);
+  Front().pauseColon = wholeOr("PAUSADOISPONTOS", 200);
 }
 
 void SpeechShutdown() {
@@ -338,13 +318,15 @@ void SpeakChar(uint8_t c) {
 }
 
 bool SoundNameExists(std::string_view name) {
-  std::string folder = !name.empty() && name[0] == '_' ? state.lettersFolder : state.soundFolder;
+  std::string folder =
+      !name.empty() && name[0] == '_' ? Front().lettersFolder : Front().soundFolder;
   return FileExists(folder + std::string(name) + ".wav");
 }
 
 void PlaySoundName(std::string_view name) {
   SpeechWaitPending();
-  std::string folder = !name.empty() && name[0] == '_' ? state.lettersFolder : state.soundFolder;
+  std::string folder =
+      !name.empty() && name[0] == '_' ? Front().lettersFolder : Front().soundFolder;
   WavPlayFile(folder + std::string(name) + ".wav");
 }
 
@@ -356,8 +338,8 @@ void SpellText(std::string_view text) {
 }
 
 void DialTones(std::string_view text) {
-  bool rateFactor = state.rateFactor;
-  WavSetFastSpeech(false, state.cutting);
+  bool rateFactor = Front().rateFactor;
+  WavSetFastSpeech(false, Front().cutting);
   for (char raw : text) {
     char c = static_cast<char>(base::UpperByte(static_cast<unsigned char>(raw)));
     if (base::IsDigit(static_cast<unsigned char>(c)) || c == '#' || c == '*') {
@@ -368,7 +350,7 @@ void DialTones(std::string_view text) {
       screen::PauseMs(1000);
     }
   }
-  WavSetFastSpeech(rateFactor, state.cutting);
+  WavSetFastSpeech(rateFactor, Front().cutting);
 }
 
 void SpeakBatteryStatus() {
@@ -383,9 +365,9 @@ void SpeakBatteryStatus() {
 void Click() {
   SpeechWaitPending();
   host::trace::Write("click");
-  WavSetFastSpeech(state.rateFactor, false);
-  PlaySignal(state.click);
-  WavSetFastSpeech(state.rateFactor, state.cutting);
+  WavSetFastSpeech(Front().rateFactor, false);
+  PlaySignal(Front().click);
+  WavSetFastSpeech(Front().rateFactor, Front().cutting);
 }
 
 void Beep() {
@@ -470,26 +452,38 @@ void OpenTarget(std::string_view input) {
 }
 
 std::string SoundFolder() {
-  return state.soundFolder;
+  return Front().soundFolder;
 }
 std::string LettersFolder() {
-  return state.lettersFolder;
+  return Front().lettersFolder;
 }
 bool EchoTypedCharacters() {
-  return state.echoTyped;
+  return Front().echoTyped;
 }
 void SetEchoTypedCharacters(bool on) {
-  state.echoTyped = on;
+  Front().echoTyped = on;
 }
 bool ClearOnFirstKey() {
-  return state.clearOnFirstKey;
+  return Front().clearOnFirstKey;
 }
 int SpeechSpeed() {
-  return state.speed;
+  return Front().speed;
+}
+
+SpeechState& State() {
+  return state;
+}
+
+void SpeechClose() {
+  SapiReset();
+  WavCloseDevice();
 }
 
 void SpeechReset() {
-  InitialiseState();
+  SapiReset();
+  WavCloseDevice();
+  state = SpeechState{};
+  Front().click = MakeClick();
 }
 
 }  // namespace speech

@@ -67,7 +67,10 @@ bool ClearOnFirstKey();
 // The current speed, 1..5.
 int SpeechSpeed();
 
-// Puts the module back to its start state; for tests.
+// Closes the WAV player's device at once, without waiting for the sound to end.
+void SpeechClose();
+// Closes the device and puts the whole module (front end, synthesizers, WAV player) back
+// to its state at program start.
 void SpeechReset();
 
 }  // namespace speech

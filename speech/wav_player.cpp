@@ -15,14 +15,17 @@
 #include "host/trace/trace.h"
 #include "screen/config.h"
 #include "screen/screen.h"
+#include "speech/speech_state.h"
 
 namespace speech {
 namespace {
 
+WavPlayerState& Player() {
+  return State().player;
+}
+
 using host::audio::WaveError;
 
-constexpr int kBufferCount = 16;
-constexpr size_t kBufferBytes = kWavBufferBytes;
 // The shortest buffer handed to the device; shorter pieces are padded with silence.
 constexpr size_t kMinimumBuffer = 256;
 // Step of the player's waits for the device.  A pause is a plain sleep, so a key that
@@ -36,34 +39,6 @@ constexpr int32_t kMaximumRate = 384000;
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 
-struct Format {
-  int32_t rate = 0;
-  int32_t bits = 0;
-  int32_t channels = 0;
-  bool operator==(const Format&) const = default;
-};
-
-struct WavPlayerState {
-  std::unique_ptr<host::audio::WaveOut> out;
-  bool deviceOpen = false;
-  bool deviceLookedUp = false;  // [TRADUTOR] SAIDADEAUDIO has been matched
-  int32_t deviceIndex = -1;     // -1: the system's default device
-  Format openFormat;
-  std::vector<std::array<uint8_t, kBufferBytes>> blocks =
-      std::vector<std::array<uint8_t, kBufferBytes>>(kBufferCount);
-  std::array<bool, kBufferCount> inUse{};
-  int lastBuffer = kBufferCount;  // 1 ... 16; the next one is last+1, wrapping
-  int queued = 0;                 // buffers handed to the device and not yet returned
-  std::array<uint8_t, kBufferBytes> readBuffer{};
-  bool keyStopsSound = true;
-  bool rateFactor = false;  // RAPIDINHO
-  bool cutting = false;     // CORTAFALA
-  bool inCompletion = false;
-  WaveError fault = WaveError::None;  // the last device fault seen while playing
-};
-
-WavPlayerState state;
-
 using base::ReadLe16;
 using base::ReadLe32;
 
@@ -74,13 +49,13 @@ bool SameId(const uint8_t* bytes, const char* id) {
 }
 
 host::audio::WaveOut& Out() {
-  if (!state.out) state.out = host::audio::CreateWaveOut();
-  return *state.out;
+  if (!Player().out) Player().out = host::audio::CreateWaveOut();
+  return *Player().out;
 }
 
 void ReleaseAllBuffers() {
-  state.inUse.fill(false);
-  state.queued = 0;
+  Player().inUse.fill(false);
+  Player().queued = 0;
 }
 
 // Runs in a scope and clears a flag when left, also when a closed window unwinds it.
@@ -114,19 +89,19 @@ const char* CompletionErrorText(WaveError error) {
 // on its own is closed (the next sound opens it again) and the user is told and asked
 // for Enter, as nothing else can be heard.
 void TakeCompletions() {
-  if (!state.out || state.inCompletion) return;
-  FlagGuard guard(state.inCompletion);
-  for (uint64_t tag : state.out->TakeCompleted()) {
-    if (tag < 1 || tag > kBufferCount || !state.inUse[tag - 1]) continue;
-    state.inUse[tag - 1] = false;
-    if (state.queued > 0) --state.queued;
+  if (!Player().out || Player().inCompletion) return;
+  FlagGuard guard(Player().inCompletion);
+  for (uint64_t tag : Player().out->TakeCompleted()) {
+    if (tag < 1 || tag > kBufferCount || !Player().inUse[tag - 1]) continue;
+    Player().inUse[tag - 1] = false;
+    if (Player().queued > 0) --Player().queued;
   }
-  WaveError fault = state.out->TakeFault();
+  WaveError fault = Player().out->TakeFault();
   if (fault == WaveError::None) return;
-  state.fault = fault;
-  state.out->Close();
-  state.out->TakeCompleted();
-  state.deviceOpen = false;
+  Player().fault = fault;
+  Player().out->Close();
+  Player().out->TakeCompleted();
+  Player().deviceOpen = false;
   ReleaseAllBuffers();
   if (const char* text = CompletionErrorText(fault)) {
     screen::ScreenWrite(text);
@@ -148,20 +123,20 @@ bool KeyWaiting() {
 }
 
 void CloseDevice() {
-  if (state.out) {
-    state.out->Close();
-    state.out->TakeCompleted();
+  if (Player().out) {
+    Player().out->Close();
+    Player().out->TakeCompleted();
   }
-  state.deviceOpen = false;
+  Player().deviceOpen = false;
   ReleaseAllBuffers();
 }
 
 void LookUpConfiguredDevice() {
-  if (state.deviceLookedUp) return;
-  state.deviceLookedUp = true;
+  if (Player().deviceLookedUp) return;
+  Player().deviceLookedUp = true;
   std::string name = screen::ConfigRead("TRADUTOR", "SAIDADEAUDIO");
   int32_t index = -1;
-  if (!base::TrimView(name).empty() && WavFindDevice(name, index)) state.deviceIndex = index;
+  if (!base::TrimView(name).empty() && WavFindDevice(name, index)) Player().deviceIndex = index;
 }
 
 bool ValidFormat(const Format& format) {
@@ -174,16 +149,17 @@ bool ValidFormat(const Format& format) {
 // or that the device refuses, is dropped.
 void QueuePiece(const uint8_t* piece, size_t n, const Format& format) {
   if (n == 0) return;
-  for (int attempt = 0; attempt < 40 && state.queued >= kBufferCount; ++attempt) {
+  for (int attempt = 0; attempt < 40 && Player().queued >= kBufferCount; ++attempt) {
     PumpAndTake();
     screen::PauseMs(50);
     TakeCompletions();
   }
-  if (state.queued >= kBufferCount || !state.deviceOpen) return;
-  int number = state.lastBuffer % kBufferCount + 1;
-  if (state.inUse[number - 1]) return;  // a buffer the device still holds
-  state.lastBuffer = number;
-  auto& block = state.blocks[number - 1];
+  if (Player().queued >= kBufferCount || !Player().deviceOpen) return;
+  int number = Player().lastBuffer % kBufferCount + 1;
+  if (Player().inUse[number - 1]) return;  // a buffer the device still holds
+  Player().lastBuffer = number;
+  if (Player().blocks.empty()) Player().blocks.resize(kBufferCount);
+  auto& block = Player().blocks[number - 1];
   n = std::min(n, kBufferBytes);
   std::memcpy(block.data(), piece, n);
   size_t length = n;
@@ -200,11 +176,11 @@ void QueuePiece(const uint8_t* piece, size_t n, const Format& format) {
   }
   // A silent last byte lets pieces join without a click.
   if (byteMono && n != kBufferBytes) block[n - 1] = 128;
-  state.inUse[number - 1] = true;
-  ++state.queued;
-  if (!state.out->Write(block.data(), length, static_cast<uint64_t>(number))) {
-    state.inUse[number - 1] = false;
-    --state.queued;
+  Player().inUse[number - 1] = true;
+  ++Player().queued;
+  if (!Player().out->Write(block.data(), length, static_cast<uint64_t>(number))) {
+    Player().inUse[number - 1] = false;
+    --Player().queued;
   }
 }
 
@@ -288,21 +264,21 @@ int32_t PlayFileAt(const std::string& path) {
   int32_t result = ReadFileHeader(in, format, dataSize);
   if (result != 0) return result;
   host::trace::Write("wav", FileName(path));
-  state.fault = WaveError::None;
+  Player().fault = WaveError::None;
   uint64_t remaining = dataSize;
   while (true) {
     // Never leave a last piece shorter than 257 bytes.
     size_t want = remaining > 8447 ? 8192 : remaining >= 8193 ? 7936 : remaining;
     size_t got = 0;
-    in.ReadFull(reinterpret_cast<char*>(state.readBuffer.data()), want, got);
+    in.ReadFull(reinterpret_cast<char*>(Player().readBuffer.data()), want, got);
     if (got == 0) break;
     remaining -= got;
-    result = WavPlayPcm(state.readBuffer.data(), got, format.rate, format.channels, format.bits);
+    result = WavPlayPcm(Player().readBuffer.data(), got, format.rate, format.channels, format.bits);
     if (result != 0) break;
     bool key = KeyWaiting();
     // A device that failed on its own ends the file with its code.
-    if (state.fault != WaveError::None) {
-      result = static_cast<int32_t>(state.fault);
+    if (Player().fault != WaveError::None) {
+      result = static_cast<int32_t>(Player().fault);
       break;
     }
     if (key) break;
@@ -360,24 +336,24 @@ std::vector<uint8_t> WavCutPiece(const uint8_t* piece, size_t length, int32_t bi
 
 int32_t WavOpenDevice(int32_t rate, int32_t bits, int32_t channels) {
   Format wanted{rate, bits, channels};
-  if (state.deviceOpen && !(wanted == state.openFormat)) {
+  if (Player().deviceOpen && !(wanted == Player().openFormat)) {
     while (WavBusy()) screen::PauseMs(kWaitStepMs);
     CloseDevice();
   }
-  state.openFormat = wanted;
-  if (!state.deviceOpen) {
+  Player().openFormat = wanted;
+  if (!Player().deviceOpen) {
     if (!ValidFormat(wanted)) return static_cast<int32_t>(WaveError::BadFormat);
     LookUpConfiguredDevice();
     host::audio::PcmFormat format;
     format.sampleRate = static_cast<uint32_t>(rate);
     format.bitsPerSample = static_cast<uint16_t>(bits);
     format.channels = static_cast<uint16_t>(channels);
-    if (!Out().Open(state.deviceIndex, format)) {
+    if (!Out().Open(Player().deviceIndex, format)) {
       auto code = static_cast<int32_t>(Out().OpenError());
       return code != 0 ? code : static_cast<int32_t>(WaveError::Error);
     }
-    state.deviceOpen = true;
-    state.fault = WaveError::None;
+    Player().deviceOpen = true;
+    Player().fault = WaveError::None;
     screen::ScreenSetPumpHandler(&TakeCompletions);
   }
   return 0;
@@ -386,17 +362,17 @@ int32_t WavOpenDevice(int32_t rate, int32_t bits, int32_t channels) {
 int32_t WavPlayPcm(const uint8_t* data, size_t length, int32_t rate, int32_t channels,
                    int32_t bits) {
   if (data == nullptr) return 0;
-  if (state.rateFactor)
+  if (Player().rateFactor)
     rate = static_cast<int32_t>(
         std::min<int64_t>(std::llround(static_cast<double>(rate) * 1.5), INT32_MAX));
-  bool cut = state.cutting && channels == 1;
+  bool cut = Player().cutting && channels == 1;
   int32_t deviceBits = cut && bits == 16 ? 8 : bits;
   int32_t result = WavOpenDevice(rate, deviceBits, channels);
   if (result != 0) return result;
   Format deviceFormat{rate, deviceBits, channels};
   size_t offset = 0;
   while (offset < length) {
-    while (state.queued >= kBufferCount) {
+    while (Player().queued >= kBufferCount) {
       if (KeyWaiting()) {
         WavStop();
         return 0;
@@ -408,7 +384,7 @@ int32_t WavPlayPcm(const uint8_t* data, size_t length, int32_t rate, int32_t cha
       break;
     }
     // A device that failed on its own ends the stream with its code.
-    if (!state.deviceOpen) return static_cast<int32_t>(state.fault);
+    if (!Player().deviceOpen) return static_cast<int32_t>(Player().fault);
     size_t n = std::min(length - offset, kBufferBytes);
     if (cut) {
       std::vector<uint8_t> piece = WavCutPiece(data + offset, n, bits, rate);
@@ -428,19 +404,13 @@ int32_t WavPlayFile(std::string_view path) {
   }
   std::string file(path);
   // The reduced form has no fast-speech recordings: the plain file plays, cut.
-  if (state.cutting && screen::ConfigVariant() == screen::Variant::Full) {
+  if (Player().cutting && screen::ConfigVariant() == screen::Variant::Full) {
     std::string twin = RapidoTwin(file);
     if (IsRegularFile(twin)) {
       // The recorded fast version plays as it is, without cutting.
-      state.cutting = false;
-      int32_t result;
-      try {
-        result = WavPlayFile(twin);
-      } catch (...) {
-        state.cutting = true;
-        throw;
-      }
-      state.cutting = true;
+      Player().cutting = false;
+      int32_t result = WavPlayFile(twin);
+      Player().cutting = true;
       return result;
     }
   }
@@ -477,20 +447,20 @@ void WavPlayImage(const uint8_t* image, size_t size) {
 
 bool WavBusy() {
   PumpAndTake();
-  if (state.keyStopsSound && KeyWaiting()) WavStop();
-  return state.queued > 0;
+  if (Player().keyStopsSound && KeyWaiting()) WavStop();
+  return Player().queued > 0;
 }
 
 size_t WavRoom() {
-  return static_cast<size_t>(kBufferCount - std::min(state.queued, kBufferCount)) * kBufferBytes;
+  return static_cast<size_t>(kBufferCount - std::min(Player().queued, kBufferCount)) * kBufferBytes;
 }
 
 bool WavHoldsSound() {
-  return state.queued > 0;
+  return Player().queued > 0;
 }
 
 void WavStop() {
-  if (state.deviceOpen && state.queued > 0) state.out->Reset();
+  if (Player().deviceOpen && Player().queued > 0) Player().out->Reset();
   PumpAndTake();
 }
 
@@ -514,37 +484,28 @@ bool WavFindDevice(std::string_view name, int32_t& index) {
 
 int32_t WavDeviceIndex() {
   LookUpConfiguredDevice();
-  return state.deviceIndex;
+  return Player().deviceIndex;
 }
 
 void WavSetFastSpeech(bool rateFactor, bool cutting) {
-  state.rateFactor = rateFactor;
-  state.cutting = cutting;
+  Player().rateFactor = rateFactor;
+  Player().cutting = cutting;
 }
 bool WavRateFactor() {
-  return state.rateFactor;
+  return Player().rateFactor;
 }
 bool WavCutting() {
-  return state.cutting;
+  return Player().cutting;
 }
 
 void WavUseWaveOut(std::unique_ptr<host::audio::WaveOut> out) {
   CloseDevice();
-  state.out = std::move(out);
+  Player().out = std::move(out);
 }
 
-void WavReset() {
+void WavCloseDevice() {
   CloseDevice();
-  state.out.reset();
-  state.deviceLookedUp = false;
-  state.deviceIndex = -1;
-  state.openFormat = Format{};
-  state.lastBuffer = kBufferCount;
-  state.keyStopsSound = true;
-  state.rateFactor = false;
-  state.cutting = false;
-  state.inCompletion = false;
-  state.fault = WaveError::None;
+  Player().out.reset();
 }
 
 }  // namespace speech

@@ -53,7 +53,4 @@ std::vector<uint8_t> WavCutPiece(const uint8_t* piece, size_t length, int32_t bi
 // it); the current device is closed first.
 void WavUseWaveOut(std::unique_ptr<host::audio::WaveOut> out);
 
-// Closes the device and puts the player back to its start state; for tests.
-void WavReset();
-
 }  // namespace speech

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "base/wav_header.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
@@ -148,8 +150,7 @@ class CaptureFile {
       if (format.bitsPerSample == 8) {
         sum += (frame[c] - 128) * 256.0;
       } else {
-        const uint8_t* p = frame + 2 * c;
-        sum += static_cast<int16_t>(p[0] | p[1] << 8);
+        sum += static_cast<int16_t>(base::ReadLe16(frame + 2 * c));
       }
     }
     return sum / format.channels;
@@ -181,26 +182,30 @@ class CaptureFile {
   Resampler resampler_{kRate};
 };
 
-struct CaptureState {
+// The audio facility's state: what the capture devices recorded, the devices' switches,
+// the capture file, and the fallback the chooser last reported.
+struct AudioState {
   std::vector<CapturedBuffer> buffers;
   int resets = 0;
   DeviceSwitches switches;
   bool fileChecked = false;
   std::unique_ptr<CaptureFile> file;
+  // Every user of wave output chooses its own device; a fallback is said once.
+  std::string lastWarning;
 };
 
-CaptureState captureState;
+AudioState audioState;
 
 CaptureFile* File() {
-  if (!captureState.fileChecked) {
-    captureState.fileChecked = true;
+  if (!audioState.fileChecked) {
+    audioState.fileChecked = true;
     const char* path = std::getenv("ORVALO_AUDIO_CAPTURE");
     if (path != nullptr && *path != '\0') {
-      captureState.file = std::make_unique<CaptureFile>(path);
-      if (!captureState.file->ok()) captureState.file.reset();
+      audioState.file = std::make_unique<CaptureFile>(path);
+      if (!audioState.file->ok()) audioState.file.reset();
     }
   }
-  return captureState.file.get();
+  return audioState.file.get();
 }
 
 class ImmediateWaveOut final : public WaveOut {
@@ -211,7 +216,7 @@ class ImmediateWaveOut final : public WaveOut {
 
   bool Open(int device, const PcmFormat& format) override {
     Close();
-    openError_ = captureState.switches.failOpen;
+    openError_ = audioState.switches.failOpen;
     if (openError_ == WaveError::None && device >= 1) openError_ = WaveError::BadDeviceId;
     if (openError_ == WaveError::None && FrameBytes(format) == 0) openError_ = WaveError::BadFormat;
     if (openError_ != WaveError::None) return false;
@@ -230,7 +235,7 @@ class ImmediateWaveOut final : public WaveOut {
 
   bool Write(const uint8_t* data, size_t size, uint64_t tag) override {
     if (!open_) return false;
-    const DeviceSwitches& switches = captureState.switches;
+    const DeviceSwitches& switches = audioState.switches;
     if (switches.vanishAfterWrites >= 0 && writes_ >= switches.vanishAfterWrites) {
       // The device is gone: what it held is lost and it says so once.
       Close();
@@ -239,7 +244,7 @@ class ImmediateWaveOut final : public WaveOut {
     }
     ++writes_;
     if (capture_) {
-      captureState.buffers.push_back({format_, std::vector<uint8_t>(data, data + size)});
+      audioState.buffers.push_back({format_, std::vector<uint8_t>(data, data + size)});
       if (CaptureFile* file = File()) file->Append(format_, data, size);
     }
     uint64_t now = host::clock::MonotonicMs();
@@ -251,14 +256,14 @@ class ImmediateWaveOut final : public WaveOut {
   }
 
   void Reset() override {
-    if (capture_) ++captureState.resets;
+    if (capture_) ++audioState.resets;
     for (const Pending& p : pending_) done_.push_back(p.tag);
     pending_.clear();
     lastEndMs_ = 0;
   }
 
   std::vector<uint64_t> TakeCompleted() override {
-    bool paced = captureState.switches.paced;
+    bool paced = audioState.switches.paced;
     uint64_t now = paced ? host::clock::MonotonicMs() : 0;
     while (!pending_.empty() && (!paced || pending_.front().endMs <= now)) {
       done_.push_back(pending_.front().tag);
@@ -298,17 +303,23 @@ std::unique_ptr<WaveOut> CreateCaptureWaveOut() {
 }
 
 void SetDeviceSwitches(const DeviceSwitches& switches) {
-  captureState.switches = switches;
+  audioState.switches = switches;
 }
 
 const std::vector<CapturedBuffer>& Captured() {
-  return captureState.buffers;
+  return audioState.buffers;
 }
 int CapturedResets() {
-  return captureState.resets;
+  return audioState.resets;
 }
-void ClearCaptured() {
-  captureState = CaptureState{};
+void ReportFallbackOnce(const std::string& line) {
+  if (line == audioState.lastWarning) return;
+  audioState.lastWarning = line;
+  std::fputs(line.c_str(), stderr);
+}
+
+void AudioReset() {
+  audioState = AudioState{};
 }
 
 }  // namespace host::audio

@@ -93,7 +93,12 @@ struct CapturedBuffer {
 const std::vector<CapturedBuffer>& Captured();
 // How many times a capture device was reset.
 int CapturedResets();
-// Forgets what was captured, turns the switches off and closes the capture file.
-void ClearCaptured();
+// Puts the facility back to its start state: forgets what was captured, turns the
+// switches off, closes the capture file and forgets the fallback last reported.
+void AudioReset();
+
+// Writes a line about a backend that could not start to standard error, unless it is the
+// line written last.
+void ReportFallbackOnce(const std::string& line);
 
 }  // namespace host::audio

@@ -2,9 +2,9 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "host/clipboard/clipboard.h"
+#include "host/system/desktop_display.h"
 
 namespace host::clipboard {
 
@@ -17,12 +17,9 @@ class VideoSubsystem {
  public:
   VideoSubsystem() {
     // Without a desktop display SDL would pick a driver that has no clipboard to share.
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    bool hasX11 = x11 != nullptr && *x11 != '\0';
-    bool hasWayland = wayland != nullptr && *wayland != '\0';
-    if (!hasX11 && !hasWayland) return;
-    if (hasX11 != hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX11 ? "x11" : "wayland");
+    host::system::DesktopDisplay desktop = host::system::FindDesktopDisplay();
+    if (!desktop.Any()) return;
+    if (const char* driver = desktop.OnlyDriver()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   }
   ~VideoSubsystem() {

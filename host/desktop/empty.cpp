@@ -1,7 +1,6 @@
 // The desktop without a display: no windows, and events that go nowhere.
-#include <cstdlib>
-
 #include "host/desktop/desktop.h"
+#include "host/system/desktop_display.h"
 
 namespace host::desktop {
 namespace {
@@ -48,8 +47,8 @@ std::unique_ptr<Desktop> CreateEmpty() {
 }
 
 std::unique_ptr<Desktop> CreateDesktop() {
-  const char* display = std::getenv("DISPLAY");
-  if (display != nullptr && *display != '\0') {
+  // The desktop facility drives X11 only.
+  if (host::system::FindDesktopDisplay().x11) {
     if (auto x11 = CreateX11()) return x11;
   }
   return CreateEmpty();

@@ -18,6 +18,7 @@
 #include "host/display/display.h"
 #include "host/display/font.h"
 #include "host/display/x11_loss.h"
+#include "host/system/desktop_display.h"
 
 // Last: it brings in X11's headers, whose macros (None, ...) clash with our names.
 #include <SDL_syswm.h>
@@ -230,10 +231,9 @@ class SdlBackend final : public Backend {
   bool Start() {
     // Only the desktop drivers make a window a user can see; without a display SDL
     // would fall back to drivers that draw nowhere.
-    bool x11 = HasVariable("DISPLAY");
-    bool wayland = HasVariable("WAYLAND_DISPLAY");
-    if (!x11 && !wayland) return false;
-    if (x11 != wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
+    host::system::DesktopDisplay desktop = host::system::FindDesktopDisplay();
+    if (!desktop.Any()) return false;
+    if (const char* driver = desktop.OnlyDriver()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     video_ = std::make_unique<SdlVideo>();
     if (!video_->ok()) {
       video_.reset();
@@ -464,11 +464,6 @@ class SdlBackend final : public Backend {
 
  private:
   static std::string Utf8(std::string_view text) { return base::Cp1252ToUtf8(text); }
-
-  static bool HasVariable(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  }
 
   // Opens the grid's font so that a cell is width by height pixels: the height through
   // the point size, the width through the horizontal resolution.

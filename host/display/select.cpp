@@ -1,14 +1,15 @@
 // Choosing the display backend from ORVALO_DISPLAY and what the machine offers.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "host/display/display.h"
+#include "host/system/backend_choice.h"
+#include "host/system/desktop_display.h"
 
 namespace host::display {
 namespace {
 
-std::unique_ptr<Backend> CreateNamed(const std::string& name) {
+std::unique_ptr<Backend> CreateNamed(std::string_view name) {
   if (name == "headless") return CreateHeadless();
   if (name == "sdl") return CreateSdl();
   if (name == "terminal") return CreateTerminal();
@@ -18,39 +19,19 @@ std::unique_ptr<Backend> CreateNamed(const std::string& name) {
 }  // namespace
 
 std::unique_ptr<Backend> CreateBackend() {
-  const char* requested = std::getenv("ORVALO_DISPLAY");
-  std::string list;
-  if (requested != nullptr && *requested != '\0') {
-    list = requested;
-  } else {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    // The terminal display draws on the controlling terminal (/dev/tty), so it serves
-    // even when standard input or output is redirected.
-    if ((x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0'))
-      list = "sdl,terminal";
-    else
-      list = "terminal";
-  }
-  const bool automatic = requested == nullptr || *requested == '\0';
+  std::string list = host::system::RequestedBackends("ORVALO_DISPLAY");
+  const bool automatic = list.empty();
+  // The terminal display draws on the controlling terminal (/dev/tty), so it serves even
+  // when standard input or output is redirected.
+  if (automatic) list = host::system::FindDesktopDisplay().Any() ? "sdl,terminal" : "terminal";
   // One line on standard error says which requested backends could not start.
-  std::string failed;
-  auto report = [&](const char* chosen) {
+  auto choice = host::system::ChooseBackend<Backend>(list, CreateNamed);
+  const std::string& failed = choice.failed;
+  if (choice.backend) {
     if (!failed.empty())
-      std::fprintf(stderr, "display: %s not available, using %s\n", failed.c_str(), chosen);
-  };
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    std::string name = list.substr(start, comma - start);
-    start = comma + 1;
-    if (name.empty()) continue;
-    if (auto backend = CreateNamed(name)) {
-      report(backend->Name());
-      return backend;
-    }
-    failed += failed.empty() ? name : ", " + name;
+      std::fprintf(stderr, "display: %s not available, using %s\n", failed.c_str(),
+                   choice.backend->Name());
+    return std::move(choice.backend);
   }
   if (automatic && failed == "terminal")
     std::fprintf(stderr,
@@ -59,8 +40,8 @@ std::unique_ptr<Backend> CreateBackend() {
   else if (automatic)
     std::fprintf(stderr, "display: %s not available; running headless: nothing is shown\n",
                  failed.c_str());
-  else
-    report("headless");
+  else if (!failed.empty())
+    std::fprintf(stderr, "display: %s not available, using headless\n", failed.c_str());
   return CreateHeadless();
 }
 

@@ -18,6 +18,7 @@
 #include "host/clock/clock.h"
 #include "host/display/display.h"
 #include "host/display/terminal_keys.h"
+#include "host/system/desktop_display.h"
 
 namespace host::display {
 namespace {
@@ -154,11 +155,7 @@ class TerminalBackend final : public Backend {
   }
 
   // A terminal on a desktop shares the desktop's clipboard.
-  bool HasSystemClipboard() const override {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-  }
+  bool HasSystemClipboard() const override { return host::system::FindDesktopDisplay().Any(); }
 
   bool Open(const GridView& grid, const WindowSettings&, std::string_view title) override {
     grid_ = grid;

@@ -13,6 +13,7 @@
 #include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "host/media/media_player.h"
+#include "host/system/backend_choice.h"
 #include "host/trace/trace.h"
 
 namespace host::media {
@@ -61,8 +62,8 @@ MciState state;
 void ReadSink() {
   if (state.sinkRead) return;
   state.sinkRead = true;
-  const char* audio = std::getenv("ORVALO_AUDIO");
-  std::string first = audio != nullptr ? audio : "";
+  // The media devices follow the first wave output named.
+  std::string first = host::system::RequestedBackends("ORVALO_AUDIO");
   first = first.substr(0, first.find(','));
   if (first == "null") {
     state.sink = AudioSink::Null;

@@ -51,8 +51,14 @@ void Write(std::string_view kind, std::string_view text) {
   WriteUtf8(line);
 }
 
-void Reset() {
+void Close() {
   if (state.file != nullptr) std::fclose(state.file);
+  state.file = nullptr;
+  state.opened = true;
+}
+
+void Reset() {
+  Close();
   state = State{};
 }
 

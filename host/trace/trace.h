@@ -14,7 +14,10 @@ void Write(std::string_view kind, std::string_view text = {});
 // Writes a line that is already UTF-8.
 void WriteUtf8(std::string_view line);
 
-// Closes the file and reads ORVALO_TRACE again on the next write; for tests.
+// Closes the file for the rest of the run: later lines go nowhere, so nothing that the
+// program's stop does reaches the trace.
+void Close();
+// Closes the file and reads ORVALO_TRACE again on the next write.
 void Reset();
 
 }  // namespace host::trace

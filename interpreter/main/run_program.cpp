@@ -2,8 +2,8 @@
 #include "interpreter/main/run_program.h"
 
 #include "host/fs/files.h"
-#include "host/system/paths.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/main/life_cycle.h"
 #include "interpreter/state.h"
 #include "net/net.h"
 #include "screen/screen.h"
@@ -13,17 +13,21 @@ namespace interpreter {
 
 int RunProgram(std::string_view programName, const std::vector<std::string>& lines,
                std::vector<std::string> params, screen::Variant variant) {
-  host::system::PrepareProcess();
+  StartModules();
+  // The form is chosen before anything reads the configuration.
   screen::ConfigSetVariant(variant);
-  ScriptReset();
   ScriptSetParams(std::move(params));
-  ScriptSetup(programName);
-  int32_t number = 0;
-  for (const std::string& line : lines) ScriptAddLine(line, ++number);
-  ScriptRun();
-  net::TlsLibraryUnload();
-  speech::SpeechShutdown();
-  screen::ScreenProgramEnd();
+  // The run ends here whether the script ends or the user closes the window meanwhile.
+  screen::ScreenRun([&] {
+    ScriptSetup(programName);
+    int32_t number = 0;
+    for (const std::string& line : lines) ScriptAddLine(line, ++number);
+    ScriptRun();
+    net::TlsLibraryUnload();
+    speech::SpeechShutdown();
+    screen::ScreenProgramEnd();
+  });
+  StopModules();
   return screen::ScreenExitStatus();
 }
 
@@ -48,14 +52,16 @@ LoadResult LoadScriptFile(const std::string& hostPath, std::vector<std::string>&
 }
 
 int ShowLoadFailure(std::string_view programName, std::string_view message) {
-  host::system::PrepareProcess();
-  ScriptReset();
+  StartModules();
   screen::ScreenSetExitStatus(1);
-  ScriptSetup(programName);
-  speech::WriteLineSpeak(message);
-  speech::SpeechWaitWhileBusy();
-  speech::SpeechShutdown();
-  screen::ScreenProgramEnd();
+  screen::ScreenRun([&] {
+    ScriptSetup(programName);
+    speech::WriteLineSpeak(message);
+    speech::SpeechWaitWhileBusy();
+    speech::SpeechShutdown();
+    screen::ScreenProgramEnd();
+  });
+  StopModules();
   return screen::ScreenExitStatus();
 }
 

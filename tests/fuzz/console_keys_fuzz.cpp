@@ -16,7 +16,7 @@
 #include "console/menu.h"
 #include "console/review.h"
 #include "fuzz_support.h"
-#include "host/clock/clock.h"
+#include "interpreter/main/life_cycle.h"
 #include "screen/screen.h"
 
 namespace {
@@ -91,12 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto shape = static_cast<uint8_t>(input[0]);
   std::string script = KeyScript(input.substr(1));
   setenv("ORVALO_KEYS", script.c_str(), 1);
-  host::clock::Reset();
-  screen::ScreenReset();
-  console::ConsoleReset();
+  interpreter::ResetModules();
 
   int tool = shape % 4;
-  try {
+  screen::RunEnd end = screen::ScreenRun([&] {
     screen::ScreenWrite("Nome: Maria | 12 ---- xpto\r\nvalor: ");
     if (tool == 0 || tool == 1) {
       std::string text = tool == 0 ? "" : "oferecido";
@@ -120,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       console::ScreenReview();
     }
-  } catch (const fuzz_support::Halted&) {
+  });
+  if (end == screen::RunEnd::Halted) {
     // The keys ran out while a tool waited for another.
     if (tool <= 1)
       CheckField();

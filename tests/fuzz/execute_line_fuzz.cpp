@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "interpreter/interpreter.h"
+#include "interpreter/main/life_cycle.h"
 #include "interpreter/state.h"
 #include "fuzz_support.h"
 #include "screen/screen.h"
@@ -40,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)initialised;
   if (size > 4096) return 0;
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  interpreter::InterpreterResetForTests();
+  interpreter::ResetModules();
   // A few lines of program, so that jumps and labels have something to find.
   int32_t number = 0;
   for (std::string_view line : {"@inicio", "SEJA $x = 1", "@fim"})
     interpreter::ScriptAddLine(line, ++number);
-  try {
+  screen::ScreenRun([&] {
     size_t start = 0;
     while (start <= input.size()) {
       size_t end = input.find('\n', start);
@@ -54,10 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       interpreter::ScriptExecuteLine(line, (start & 1) != 0);
       start = end + 1;
     }
-  } catch (const fuzz_support::Halted&) {
-  }
+  });
 
-  interpreter::InterpreterResetForTests();
+  interpreter::ResetModules();
   number = 0;
   for (std::string_view line : {"LISTA [l] CRIA", "LISTA [l] ADICIONA \"a\"", "@inicio"})
     interpreter::ScriptAddLine(line, ++number);
@@ -69,10 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
   }
   interpreter::State().stepBudget = 20000;
-  try {
-    interpreter::ScriptRunLoop();
-  } catch (const fuzz_support::Halted&) {
-  }
+  screen::ScreenRun([] { interpreter::ScriptRunLoop(); });
   interpreter::State().stepBudget = -1;
   return 0;
 }

@@ -1,5 +1,5 @@
 // What the fuzz targets share: a program with no window, no sound device and a fixed
-// clock, whose end becomes an exception, and loading language files from memory.
+// clock, and loading language files from memory.
 #pragma once
 
 #include <cstdio>
@@ -10,14 +10,9 @@
 
 namespace fuzz_support {
 
-struct Halted {};
-
-[[noreturn]] inline void ThrowHalt() {
-  throw Halted{};
-}
-
-// Headless display, null audio, a fixed clock and no outside files; the end of the
-// program (the window closing when keys run out) throws Halted.
+// Headless display, null audio, a fixed clock and no outside files.  The targets run
+// their work inside screen::ScreenRun, so that the end of the program (the window
+// closing when keys run out) returns there.
 inline void PrepareHeadless() {
   setenv("ORVALO_DISPLAY", "headless", 1);
   setenv("ORVALO_AUDIO", "null", 1);
@@ -26,7 +21,6 @@ inline void PrepareHeadless() {
   unsetenv("ORVALO_TRACE");
   unsetenv("ORVALO_SCREEN");
   unsetenv("ORVALO_AUDIO_CAPTURE");
-  screen::ScreenSetHaltHook(ThrowHalt);
 }
 
 // Hands text to a loader that reads a file's bytes.

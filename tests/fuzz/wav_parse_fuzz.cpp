@@ -9,6 +9,7 @@
 
 #include "fuzz_support.h"
 #include "screen/screen.h"
+#include "speech/speech.h"
 #include "speech/wav_player.h"
 
 namespace {
@@ -32,16 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  try {
+  screen::ScreenRun([&] {
     for (bool fast : {false, true}) {
       speech::WavSetFastSpeech(fast, fast);
       speech::WavPlayFile(path);
       speech::WavPlayImage(data, size);
       while (speech::WavBusy()) screen::PauseMs(1);
     }
-  } catch (const fuzz_support::Halted&) {
-  }
-  speech::WavReset();
+  });
+  speech::SpeechReset();
   std::error_code error;
   std::filesystem::remove(path, error);
   return 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "interpreter/main/life_cycle.h"
 #include "screen/magnifier.h"
 #include "screen/screen.h"
 
@@ -16,30 +17,35 @@ int main(int argc, char** argv) {
   }
   std::FILE* keys = std::fopen(argv[1], "w");
   if (keys == nullptr) return 1;
-  screen::ScreenSetTitle("probe");
-  screen::ScreenClear();
-  for (int colour = 0; colour < 16; ++colour) {
-    screen::ScreenSetBackColour(static_cast<uint8_t>(colour));
-    screen::ScreenSetTextColour(static_cast<uint8_t>(15 - colour));
-    screen::ScreenWrite("cor " + std::to_string(colour) + "\r\n");
-  }
-  screen::ScreenSetBackColour(0);
-  screen::ScreenSetTextColour(15);
-  screen::ScreenWrite("Ol\xE1, pronto\r\n");
-  screen::ScreenFlush();
-  if (argc > 2 && std::string(argv[2]) == "lupa") {
-    screen::MagnifierSetup(1, 2);
-    screen::MagnifierShowLine("Ol\xE1 lupa", 3);
-  }
-  uint8_t previous = 1;
-  while (true) {
-    uint8_t b = screen::KeyRead();
-    bool review = previous == 0 && screen::IsScreenReviewKey(b);
-    std::fprintf(keys, "%d%s\n", b, review ? " review" : "");
-    std::fflush(keys);
-    if (b == 'q' && previous != 0) break;
-    previous = b;
-  }
+  interpreter::StartModules();
+  screen::ScreenRun([&] {
+    screen::ScreenSetTitle("probe");
+    screen::ScreenClear();
+    for (int colour = 0; colour < 16; ++colour) {
+      screen::ScreenSetBackColour(static_cast<uint8_t>(colour));
+      screen::ScreenSetTextColour(static_cast<uint8_t>(15 - colour));
+      screen::ScreenWrite("cor " + std::to_string(colour) + "\r\n");
+    }
+    screen::ScreenSetBackColour(0);
+    screen::ScreenSetTextColour(15);
+    screen::ScreenWrite("Ol\xE1, pronto\r\n");
+    screen::ScreenFlush();
+    if (argc > 2 && std::string(argv[2]) == "lupa") {
+      screen::MagnifierSetup(1, 2);
+      screen::MagnifierShowLine("Ol\xE1 lupa", 3);
+    }
+    uint8_t previous = 1;
+    while (true) {
+      uint8_t b = screen::KeyRead();
+      bool review = previous == 0 && screen::IsScreenReviewKey(b);
+      std::fprintf(keys, "%d%s\n", b, review ? " review" : "");
+      std::fflush(keys);
+      if (b == 'q' && previous != 0) break;
+      previous = b;
+    }
+    screen::ScreenCloseAndHalt();
+  });
   std::fclose(keys);
-  screen::ScreenCloseAndHalt();
+  interpreter::StopModules();
+  return screen::ScreenExitStatus();
 }

@@ -5,52 +5,14 @@
 #include <fstream>
 #include <random>
 
-#include "automation/automation.h"
-#include "engines/diphone/diphone.h"
-#include "engines/marela/marela.h"
-#include "host/audio/wave_out.h"
-#include "host/clock/clock.h"
-#include "host/media/mci.h"
-#include "host/midi/midi.h"
-#include "host/trace/trace.h"
 #include "interpreter/interpreter.h"
-#include "interpreter/state.h"
-#include "net/net.h"
-#include "screen/config.h"
+#include "interpreter/main/life_cycle.h"
 #include "screen/screen.h"
-#include "speech/sapi.h"
-#include "speech/sound.h"
-#include "speech/speech.h"
-#include "speech/wav_player.h"
 
 namespace testing_support {
-namespace {
-
-struct Halted {};
-[[noreturn]] void ThrowHalt() {
-  throw Halted{};
-}
-
-}  // namespace
 
 void ResetAll() {
-  host::clock::Reset();
-  host::trace::Reset();
-  screen::ScreenReset();
-  screen::ScreenSetHaltHook(ThrowHalt);
-  screen::ConfigReset();
-  speech::SpeechReset();
-  diphone::DiphoneReset();
-  marela::MarelaReset();
-  speech::SoundReset();
-  speech::SapiReset();
-  speech::WavReset();
-  host::media::MciReset();
-  host::midi::MidiReset();
-  host::audio::ClearCaptured();
-  automation::AutomationReset();
-  interpreter::InterpreterResetForTests();
-  net::NetReset();
+  interpreter::ResetModules();
 }
 
 TempFolder::TempFolder() {
@@ -105,16 +67,15 @@ ProgramRun RunLines(const std::vector<std::string>& lines, const std::string& ke
   ScopedEnv keyEnv("ORVALO_KEYS", keys);
   ResetAll();
   ProgramRun run;
-  try {
+  screen::RunEnd end = screen::ScreenRun([&] {
     interpreter::ScriptSetup("teste");
     int32_t number = 0;
     for (const std::string& line : lines) interpreter::ScriptAddLine(line, ++number);
     interpreter::RunResult result = interpreter::ScriptRunLoop();
     run.code = result.code;
     run.line = result.line;
-  } catch (const Halted&) {
-    run.halted = true;
-  }
+  });
+  run.halted = end == screen::RunEnd::Halted;
   run.rows = ScreenRows();
   return run;
 }
@@ -122,12 +83,7 @@ ProgramRun RunLines(const std::vector<std::string>& lines, const std::string& ke
 bool RunWithKeys(const std::string& keys, const std::function<void()>& body) {
   ScopedEnv keyEnv("ORVALO_KEYS", keys);
   ResetAll();
-  try {
-    body();
-  } catch (const Halted&) {
-    return true;
-  }
-  return false;
+  return screen::ScreenRun(body) == screen::RunEnd::Halted;
 }
 
 }  // namespace testing_support

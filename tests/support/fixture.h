@@ -11,7 +11,8 @@
 
 namespace testing_support {
 
-// Puts every module back to its start state.
+// Puts every module back to its start state: the programs' own reset
+// (interpreter::ResetModules).
 void ResetAll();
 
 // A temporary folder removed at the end of the test.
@@ -46,8 +47,9 @@ class ScopedEnv {
 std::vector<std::string> ScreenRows();
 std::string RowText(int row);  // 1-based
 
-// Runs a program given as lines; returns the rows of the screen afterwards.  The keys
-// feed the headless display; the program ends when they run out and it waits for more.
+// Runs a program given as lines inside the program's run boundary (screen::ScreenRun);
+// returns the rows of the screen afterwards.  The keys feed the headless display; the
+// program ends when they run out and it waits for more.
 struct ProgramRun {
   std::vector<std::string> rows;
   int code = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "host/audio/wave_out.h"
 #include "support/fixture.h"
 
@@ -25,8 +26,8 @@ std::vector<double> ReadSamples(const std::string& path) {
   std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<double> samples;
   for (size_t at = 44; at + 1 < file.size(); at += 2)
-    samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(file[at]) |
-                                           static_cast<uint8_t>(file[at + 1]) << 8));
+    samples.push_back(
+        static_cast<int16_t>(base::ReadLe16(reinterpret_cast<const uint8_t*>(file.data() + at))));
   return samples;
 }
 
@@ -46,7 +47,7 @@ TEST(CaptureFileTest, MirrorImagesStaySixtyDecibelsDown) {
   TempFolder folder;
   std::string path = (folder.path() / "ouvir.wav").string();
   ScopedEnv capture("ORVALO_AUDIO_CAPTURE", path);
-  ClearCaptured();
+  AudioReset();
   std::unique_ptr<WaveOut> out = CreateCaptureWaveOut();
   PcmFormat format;
   format.sampleRate = 11025;
@@ -79,7 +80,7 @@ TEST(CaptureFileTest, MirrorImagesStaySixtyDecibelsDown) {
   }
   for (double tone : tones) worst = std::max(worst, LevelDb(samples, first, n, 11025 - tone));
   EXPECT_LT(worst, signal - 60) << "loudest at " << worstHz << " Hz: " << worst - signal << " dB";
-  ClearCaptured();
+  AudioReset();
 }
 
 }  // namespace

@@ -93,16 +93,13 @@ TEST(RunTest, Labels) {
 }
 
 TEST(RunTest, EndMessagesAndErrorLine) {
-  testing_support::ResetAll();
-  ScriptSetup("teste");
-  for (int n = 1; n <= 11; ++n) ScriptAddLine("* nada", n);
-  ScriptAddLine("SEJA", 12);
-  bool halted = false;
-  try {
+  // The keys run out while it waits for Enter.
+  bool halted = testing_support::RunWithKeys("", [] {
+    ScriptSetup("teste");
+    for (int n = 1; n <= 11; ++n) ScriptAddLine("* nada", n);
+    ScriptAddLine("SEJA", 12);
     ScriptRun();
-  } catch (...) {
-    halted = true;  // the keys ran out while it waited for Enter
-  }
+  });
   EXPECT_TRUE(halted);
   EXPECT_EQ(testing_support::RowText(1), "Erro de execu\xE7\xE3o na linha 12");
 }

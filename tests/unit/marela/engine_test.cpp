@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "engines/marela/marela.h"
 #include "host/audio/wave_out.h"
 #include "host/mbrola/mbrola.h"
@@ -54,9 +55,7 @@ void SetFast(bool rate, bool cut) {
 }
 
 uint32_t Le(const std::vector<uint8_t>& b, size_t at, int size) {
-  uint32_t v = 0;
-  for (int i = size - 1; i >= 0; --i) v = v << 8 | b[at + static_cast<size_t>(i)];
-  return v;
+  return size == 2 ? base::ReadLe16(&b[at]) : base::ReadLe32(&b[at]);
 }
 
 class MarelaEngineTest : public ::testing::Test {
@@ -106,7 +105,7 @@ TEST_F(MarelaEngineTest, SpeaksASentenceThroughTheRealVoice) {
     ASSERT_EQ(buffer.format.bitsPerSample, 16);
     ASSERT_EQ(buffer.format.channels, 1);
     for (size_t i = 0; i + 1 < buffer.data.size(); i += 2)
-      samples.push_back(static_cast<int16_t>(buffer.data[i] | buffer.data[i + 1] << 8));
+      samples.push_back(static_cast<int16_t>(base::ReadLe16(&buffer.data[i])));
   }
   // Several seconds of sound, loud enough to be speech.
   EXPECT_GT(samples.size(), 16000u * 3);

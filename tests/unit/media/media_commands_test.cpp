@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "base/little_endian.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
 #include "host/media/mci.h"
@@ -60,7 +61,7 @@ TEST(MediaCommands, MiddleCSoundsNear262Hz) {
   for (const host::audio::CapturedBuffer& buffer : host::audio::Captured()) {
     if (buffer.format != host::audio::PcmFormat{44100, 16, 2}) continue;
     for (size_t at = 0; at + 4 <= buffer.data.size(); at += 4)
-      samples.push_back(static_cast<int16_t>(buffer.data[at] | buffer.data[at + 1] << 8) / 32768.0);
+      samples.push_back(static_cast<int16_t>(base::ReadLe16(&buffer.data[at])) / 32768.0);
   }
   ASSERT_GT(samples.size(), 44100u * 4 / 10) << "about half a second of sound";
   double atC = media_test::PowerAt(samples, 44100, 261.63);

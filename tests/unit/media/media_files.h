@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
+
 namespace media_test {
 
 // Runs a tool on paths the test made itself; true when it succeeded.
@@ -42,10 +44,7 @@ inline Pcm ReadWav(const std::string& path) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
   Pcm pcm;
-  auto u32 = [&](size_t at) {
-    return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-                                 bytes[at + 3] << 24);
-  };
+  auto u32 = [&](size_t at) { return base::ReadLe32(&bytes[at]); };
   if (bytes.size() < 12) return pcm;
   size_t at = 12;
   int bits = 0;
@@ -54,15 +53,15 @@ inline Pcm ReadWav(const std::string& path) {
                    bytes.begin() + static_cast<long>(at) + 4);
     size_t size = u32(at + 4);
     if (id == "fmt " && at + 24 <= bytes.size()) {
-      pcm.channels = bytes[at + 10] | bytes[at + 11] << 8;
+      pcm.channels = base::ReadLe16(&bytes[at + 10]);
       pcm.rate = static_cast<int>(u32(at + 12));
-      bits = bytes[at + 22] | bytes[at + 23] << 8;
+      bits = base::ReadLe16(&bytes[at + 22]);
     } else if (id == "data" && bits == 16 && pcm.channels > 0) {
       size_t end = std::min(bytes.size(), at + 8 + size);
       pcm.samples.assign(static_cast<size_t>(pcm.channels), {});
       for (size_t p = at + 8; p + 2 * pcm.channels <= end; p += 2 * pcm.channels)
         for (int c = 0; c < pcm.channels; ++c) {
-          auto value = static_cast<int16_t>(bytes[p + 2 * c] | bytes[p + 2 * c + 1] << 8);
+          auto value = static_cast<int16_t>(base::ReadLe16(&bytes[p + 2 * c]));
           pcm.samples[static_cast<size_t>(c)].push_back(value / 32768.0);
         }
       break;

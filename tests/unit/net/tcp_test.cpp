@@ -235,7 +235,6 @@ TEST_F(TcpTest, ListenAcceptAndTheReadableWait) {
   for (const auto& [value, wait] : settings) {
     SCOPED_TRACE(value);
     config.Write("Orvalo/Orvalo.ini", "[ORVALO]\r\nTIMEOUT_REDE=" + std::string(value) + "\r\n");
-    screen::ConfigReset();
     int listening = net::TcpListen(0);
     ASSERT_GE(listening, 0);
     sockaddr_in address{};

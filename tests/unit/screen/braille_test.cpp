@@ -18,16 +18,13 @@ using testing_support::TempFolder;
 
 // The key bytes that the key script gives in a Braille mode.
 std::vector<int> BrailleBytes(int mode, const std::string& keys) {
-  ScopedEnv env("ORVALO_KEYS", keys);
-  testing_support::ResetAll();
-  ScreenOpen();
-  State().brailleMode = mode;
   std::vector<int> bytes;
-  try {
+  // Reads until the keys run out and the window closes.
+  testing_support::RunWithKeys(keys, [&] {
+    ScreenOpen();
+    State().brailleMode = mode;
     while (true) bytes.push_back(KeyRead());
-  } catch (...) {
-    // The keys ran out and the window closed.
-  }
+  });
   return bytes;
 }
 

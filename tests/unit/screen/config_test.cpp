@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/system/paths.h"
+#include "screen/screen.h"
 #include "support/fixture.h"
 
 namespace screen {
@@ -47,7 +48,7 @@ TEST_F(ConfigTest, TheReducedFormReadsNoPerUserFile) {
   EXPECT_EQ(ConfigFolder(), host::system::InstallConfigFolder());
   EXPECT_EQ(ConfigRead("TRADUTOR", "VELOCIDADE"), "3");
   EXPECT_FALSE(ConfigLegacyFallback());
-  ConfigReset();
+  ScreenReset();
   EXPECT_EQ(ConfigVariant(), Variant::Full);
   EXPECT_EQ(ConfigRead("TRADUTOR", "VELOCIDADE"), "5");
 }

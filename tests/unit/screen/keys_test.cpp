@@ -11,14 +11,11 @@ namespace screen {
 namespace {
 
 std::vector<int> BytesOf(const std::string& keys) {
-  testing_support::ScopedEnv env("ORVALO_KEYS", keys);
-  testing_support::ResetAll();
   std::vector<int> bytes;
-  try {
+  // Reads until the keys run out and the window closes.
+  testing_support::RunWithKeys(keys, [&] {
     while (true) bytes.push_back(KeyRead());
-  } catch (...) {
-    // The keys ran out and the window closed.
-  }
+  });
   return bytes;
 }
 

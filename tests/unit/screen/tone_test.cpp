@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "host/audio/wave_out.h"
 #include "screen/screen.h"
 #include "support/fixture.h"
@@ -12,8 +13,7 @@ namespace screen {
 namespace {
 
 uint32_t Le32(const std::vector<uint8_t>& image, size_t at) {
-  return image[at] | image[at + 1] << 8 | image[at + 2] << 16 |
-         static_cast<uint32_t>(image[at + 3]) << 24;
+  return base::ReadLe32(&image[at]);
 }
 
 // The samples written independently from the rule: each period starts at k * 11025 / hz
@@ -43,12 +43,12 @@ TEST(ToneTest, ImageBytes) {
     EXPECT_EQ(std::memcmp(image.data(), "RIFF", 4), 0);
     EXPECT_EQ(std::memcmp(image.data() + 8, "WAVEfmt ", 8), 0);
     EXPECT_EQ(Le32(image, 16), 16u);
-    EXPECT_EQ(image[20] | image[21] << 8, 1);  // PCM
-    EXPECT_EQ(image[22] | image[23] << 8, 1);  // mono
+    EXPECT_EQ(base::ReadLe16(&image[20]), 1);  // PCM
+    EXPECT_EQ(base::ReadLe16(&image[22]), 1);  // mono
     EXPECT_EQ(Le32(image, 24), 11025u);
     EXPECT_EQ(Le32(image, 28), 11025u);
-    EXPECT_EQ(image[32] | image[33] << 8, 1);  // block align
-    EXPECT_EQ(image[34] | image[35] << 8, 8);  // bits
+    EXPECT_EQ(base::ReadLe16(&image[32]), 1);  // block align
+    EXPECT_EQ(base::ReadLe16(&image[34]), 8);  // bits
     std::vector<uint8_t> expected = Expected(c.hz);
     EXPECT_EQ(Le32(image, 40), expected.size()) << c.hz;
     EXPECT_EQ(Le32(image, 4), expected.size() + 36) << c.hz;
@@ -74,7 +74,7 @@ TEST(ToneTest, FrequenciesOutsideTheRangeMakeNoImage) {
 TEST(ToneTest, LoopsUntilStopped) {
   testing_support::ScopedEnv audio("ORVALO_AUDIO", "capture");
   testing_support::ResetAll();
-  host::audio::ClearCaptured();
+  host::audio::AudioReset();
   ScreenOpen();
   ToneStart(400);
   ASSERT_EQ(host::audio::Captured().size(), 1u);

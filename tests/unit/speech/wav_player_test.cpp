@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "base/little_endian.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
 #include "screen/config.h"
@@ -396,8 +397,7 @@ TEST_F(WavPlayerTest, CaptureFileHoldsEverythingPlayedInOneFormat) {
   std::ifstream in(path, std::ios::binary);
   std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GE(file.size(), 44u);
-  uint32_t dataBytes = static_cast<uint8_t>(file[40]) | static_cast<uint8_t>(file[41]) << 8 |
-                       static_cast<uint8_t>(file[42]) << 16;
+  uint32_t dataBytes = base::ReadLe32(reinterpret_cast<const uint8_t*>(file.data() + 40));
   EXPECT_EQ(file.substr(0, 4), "RIFF");
   EXPECT_EQ(file.substr(20, 16), FormatBody(22050, 16, 1));
   EXPECT_EQ(dataBytes, file.size() - 44);
@@ -422,8 +422,8 @@ TEST(WavHeaderTest, CanonicalHeaders) {
   for (const Case& c : cases) {
     std::vector<uint8_t> h = WavMakeHeader(c.bytes, c.rate, c.channels, c.bits);
     ASSERT_EQ(h.size(), 44u);
-    auto at32 = [&](size_t i) { return h[i] | h[i + 1] << 8 | h[i + 2] << 16 | h[i + 3] << 24; };
-    auto at16 = [&](size_t i) { return h[i] | h[i + 1] << 8; };
+    auto at32 = [&](size_t i) { return base::ReadLe32(&h[i]); };
+    auto at16 = [&](size_t i) { return base::ReadLe16(&h[i]); };
     EXPECT_EQ(std::string(h.begin(), h.begin() + 16), "RIFF" + Le32(c.riffLength) + "WAVEfmt ");
     EXPECT_EQ(at32(16), 16);
     EXPECT_EQ(at16(20), 1);
