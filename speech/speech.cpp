@@ -1,6 +1,7 @@
 // Speaking text, characters, prompts and signals, and writing while speaking.
 #include "speech/speech.h"
 
+#include "base/wav_header.h"
 #include "engines/diphone/diphone.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
@@ -32,8 +33,8 @@ struct SpeechState {
   int32_t pauseColon = 200;
   bool echoTyped = true;
   bool clearOnFirstKey = true;
-  bool rateFactor = false;
-  bool cutting = false;
+  FastRate fastRate = FastRate::Off;
+  FastCutting cutting = FastCutting::Off;
   std::vector<uint8_t> click;  // header and samples
   // The speaking loop's memory of repeated symbols.
   uint8_t lastSymbol = ' ';
@@ -43,7 +44,7 @@ struct SpeechState {
 SpeechState state;
 
 std::vector<uint8_t> MakeClick() {
-  std::vector<uint8_t> image = WavMakeHeader(kClickSamples, 11025, 1, 8);
+  std::vector<uint8_t> image = base::WavMakeHeader(kClickSamples, 11025, 1, 8);
   // 64 pseudo-random samples between 128 and 187, then silence.
   uint32_t seed = 0x2545F491u;
   for (size_t i = 0; i < kClickSamples; ++i) {
@@ -175,7 +176,8 @@ void SpeakBuiltIn(std::string_view input) {
       if (base::UpperLatin1(run) == "WWW")
         SpellText(run);
       else
-        diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(run), false);
+        diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(run),
+                                      diphone::PunctSounds::AsPauses);
       at = end;
       // Hyphenated words are spoken as one run.
       if (at + 1 < text.size() && text[at] == '-' &&
@@ -288,10 +290,10 @@ void SpeechApplyVoiceSettings(int speed) {
   int32_t cut = screen::ConfigParseInt(read("CORTEFON")).value;
   int32_t minimum = wholeOr("SOBRAFON", 0);
   int32_t gap = wholeOr("INTERPAL", 0);
-  state.cutting = FlagOn(read("CORTAFALA"));
-  state.rateFactor = FlagOn(read("RAPIDINHO"));
+  state.cutting = FlagOn(read("CORTAFALA")) ? FastCutting::On : FastCutting::Off;
+  state.fastRate = FlagOn(read("RAPIDINHO")) ? FastRate::OneAndAHalf : FastRate::Off;
   diphone::DiphoneSetCuts(cut, minimum, gap);
-  WavSetFastSpeech(state.rateFactor, state.cutting);
+  WavSetFastSpeech(state.fastRate, state.cutting);
   state.pauseFullStop = wholeOr("PAUSAPONTO", 250);
   state.pauseComma = wholeOr("PAUSAVIRG", 150);
   state.pauseColon = wholeOr("PAUSADOISPONTOS", 200);
@@ -347,8 +349,8 @@ void SpellText(std::string_view text) {
 }
 
 void DialTones(std::string_view text) {
-  bool rateFactor = state.rateFactor;
-  WavSetFastSpeech(false, state.cutting);
+  FastRate fastRate = state.fastRate;
+  WavSetFastSpeech(FastRate::Off, state.cutting);
   for (char raw : text) {
     char c = static_cast<char>(base::UpperByte(static_cast<unsigned char>(raw)));
     if (base::IsDigit(static_cast<unsigned char>(c)) || c == '#' || c == '*') {
@@ -359,7 +361,7 @@ void DialTones(std::string_view text) {
       screen::PauseMs(1000);
     }
   }
-  WavSetFastSpeech(rateFactor, state.cutting);
+  WavSetFastSpeech(fastRate, state.cutting);
 }
 
 void SpeakBatteryStatus() {
@@ -374,9 +376,9 @@ void SpeakBatteryStatus() {
 void Click() {
   SpeechWaitPending();
   host::trace::Write("click");
-  WavSetFastSpeech(state.rateFactor, false);
+  WavSetFastSpeech(state.fastRate, FastCutting::Off);
   PlaySignal(state.click);
-  WavSetFastSpeech(state.rateFactor, state.cutting);
+  WavSetFastSpeech(state.fastRate, state.cutting);
 }
 
 void Beep() {
@@ -384,7 +386,7 @@ void Beep() {
   while (screen::KeyAvailable()) screen::KeyRead();
   host::trace::Write("beep");
   static constexpr uint8_t kPattern[8] = {128, 112, 96, 80, 64, 80, 96, 112};
-  std::vector<uint8_t> image = WavMakeHeader(512, 11025, 1, 8);
+  std::vector<uint8_t> image = base::WavMakeHeader(512, 11025, 1, 8);
   for (int i = 0; i < 512; ++i) image.push_back(kPattern[i % 8]);
   image.back() = 128;
   PlaySignal(image);

@@ -508,9 +508,9 @@ int32_t WavDeviceIndex() {
   return state.deviceIndex;
 }
 
-void WavSetFastSpeech(bool rateFactor, bool cutting) {
-  state.rateFactor = rateFactor;
-  state.cutting = cutting;
+void WavSetFastSpeech(FastRate rate, FastCutting cutting) {
+  state.rateFactor = rate == FastRate::OneAndAHalf;
+  state.cutting = cutting == FastCutting::On;
 }
 bool WavRateFactor() {
   return state.rateFactor;

@@ -75,8 +75,9 @@ class SpeakTest : public ::testing::Test {
   }
 
   // The units of a dry run, one "NAME RESULT BYTES" per entry, joined with ", ".
-  static std::string Dry(std::string_view phonetic, bool keepPunctSounds = false) {
-    std::string text = DiphoneUnitsText(DiphoneDryRun(phonetic, keepPunctSounds));
+  static std::string Dry(std::string_view phonetic,
+                         PunctSounds punctuation = PunctSounds::AsPauses) {
+    std::string text = DiphoneUnitsText(DiphoneDryRun(phonetic, punctuation));
     std::replace(text.begin(), text.end(), '\n', ',');
     if (!text.empty()) text.pop_back();
     size_t at = 0;
@@ -147,7 +148,7 @@ TEST_F(SpeakTest, TokensDecompositionAndFallbacks) {
 
 TEST_F(SpeakTest, PunctuationSoundsKept) {
   Open(kUnits);
-  EXPECT_EQ(Dry("[ /_.]", true), "_46 silent 0");
+  EXPECT_EQ(Dry("[ /_.]", PunctSounds::Kept), "_46 silent 0");
 }
 
 TEST_F(SpeakTest, Cuts) {
@@ -227,7 +228,7 @@ class ImageTest : public SpeakTest {
   std::vector<size_t> Images(std::string_view phonetic) {
     DiphoneCollector collector;
     DiphoneSetSink(&collector);
-    DiphoneSpeakPhonetic(phonetic, false);
+    DiphoneSpeakPhonetic(phonetic, PunctSounds::AsPauses);
     DiphoneSetSink(nullptr);
     std::vector<size_t> sizes;
     for (const std::vector<uint8_t>& image : collector.images) {
@@ -259,7 +260,7 @@ TEST_F(ImageTest, TheSinkIsAskedToDrainWhenTheImageFillsMidPhrase) {
   for (int i = 0; i < 70; ++i) phrase += "[kA]";
   DiphoneCollector collector;
   DiphoneSetSink(&collector);
-  DiphoneSpeakPhonetic(phrase, false);
+  DiphoneSpeakPhonetic(phrase, PunctSounds::AsPauses);
   DiphoneSetSink(nullptr);
   EXPECT_EQ(collector.images.size(), 2u);
   EXPECT_EQ(collector.drains, 1);

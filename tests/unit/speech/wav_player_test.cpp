@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "base/wav_header.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
 #include "screen/screen.h"
@@ -135,7 +136,7 @@ TEST_F(WavPlayerTest, RapidinhoPlaysAtOneAndAHalfTimesTheRate) {
   const Case cases[] = {{11025, 16538}, {16000, 24000}, {22050, 33075}};
   for (const Case& c : cases) {
     testing_support::ResetAll();
-    WavSetFastSpeech(/*rateFactor=*/true, /*cutting=*/false);
+    WavSetFastSpeech(FastRate::OneAndAHalf, FastCutting::Off);
     ASSERT_EQ(Play(Wav(c.rate, 8, 1, std::string(500, 'x'))), 0);
     ASSERT_EQ(Captured().size(), 1u);
     EXPECT_EQ(Captured()[0].format.sampleRate, c.played) << c.rate;
@@ -148,7 +149,7 @@ TEST_F(WavPlayerTest, CortafalaPrefersTheRecordedFastTwinAndPlaysItUncut) {
   std::string slow(4000, '\x10');
   std::string fast(3000, '\x20');
   temp_.Write("letras/rapido/x.wav", Wav(16000, 16, 1, fast));
-  WavSetFastSpeech(false, true);
+  WavSetFastSpeech(FastRate::Off, FastCutting::On);
   EXPECT_EQ(Play(Wav(16000, 16, 1, slow), "letras/x.wav"), 0);
   EXPECT_TRUE(WavCutting());
   ASSERT_EQ(Captured().size(), 1u);
@@ -160,7 +161,7 @@ TEST_F(WavPlayerTest, CortafalaPrefersTheRecordedFastTwinAndPlaysItUncut) {
 }
 
 TEST_F(WavPlayerTest, CortafalaWithoutATwinCutsSixteenBitSoundToEightBits) {
-  WavSetFastSpeech(false, true);
+  WavSetFastSpeech(FastRate::Off, FastCutting::On);
   // 300 samples: too short to cut, only turned into 8 bits (high byte, sign flipped).
   std::string data;
   for (int i = 0; i < 300; ++i) data += Le16(static_cast<uint16_t>(i % 2 == 0 ? 0x7F00 : 0x8000));
@@ -324,7 +325,7 @@ TEST_F(WavPlayerTest, ADeviceThatVanishesIsReportedAndOpenedAgainForTheNextSound
 TEST_F(WavPlayerTest, ImagesPlayFromMemoryAndAreTraced) {
   ScopedEnv trace("ORVALO_TRACE", (temp_.path() / "trace.txt").string());
   testing_support::ResetAll();
-  std::vector<uint8_t> image = WavMakeHeader(300, 16000, 1, 16);
+  std::vector<uint8_t> image = base::WavMakeHeader(300, 16000, 1, 16);
   image.resize(image.size() + 300, 0x40);
   WavPlayImage(image.data(), image.size());
   while (WavBusy()) {
@@ -400,7 +401,7 @@ TEST(WavHeaderTest, CanonicalHeaders) {
       {0, 22050, 2, 16, 36, 88200},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> h = WavMakeHeader(c.bytes, c.rate, c.channels, c.bits);
+    std::vector<uint8_t> h = base::WavMakeHeader(c.bytes, c.rate, c.channels, c.bits);
     ASSERT_EQ(h.size(), 44u);
     auto at32 = [&](size_t i) { return h[i] | h[i + 1] << 8 | h[i + 2] << 16 | h[i + 3] << 24; };
     auto at16 = [&](size_t i) { return h[i] | h[i + 1] << 8; };

@@ -78,7 +78,8 @@ TEST_F(VoiceDataTest, OrdinaryTextFindsEveryUnit) {
   };
   for (const char* text : texts) {
     std::string phonetic = diphone::DiphoneTranscribe(base::Utf8ToCp1252(text));
-    for (const diphone::DiphoneUnit& unit : diphone::DiphoneDryRun(phonetic, false)) {
+    for (const diphone::DiphoneUnit& unit :
+         diphone::DiphoneDryRun(phonetic, diphone::PunctSounds::AsPauses)) {
       EXPECT_NE(unit.result, diphone::DiphoneUnitResult::Noise) << text << ": " << unit.name;
       EXPECT_NE(unit.result, diphone::DiphoneUnitResult::Silent) << text << ": " << unit.name;
     }
