@@ -59,7 +59,6 @@ FORMAT_PENDING = {
     "interpreter/readers.cpp",
     "tests/fuzz/driver/replay_main.cpp",
     "tests/unit/base/cp1252_test.cpp",
-    "tests/unit/interpreter/readers_test.cpp",
 }
 
 FILE_IO = [

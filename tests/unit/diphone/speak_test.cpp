@@ -9,6 +9,7 @@
 #include "base/wav_header.h"
 #include "engines/diphone/diphone.h"
 #include "speech/speech.h"
+#include "support/cases.h"
 #include "support/diphone_files.h"
 #include "support/fixture.h"
 
@@ -168,10 +169,13 @@ TEST_F(SpeakTest, Cuts) {
       {1200, 0, "[t]", "$T found 300"},     // names of two characters are never cut
       {-500, 0, "[ka]", "$KA found 1000"},  // never more than the unit itself
   };
-  for (const CutCase& c : cases) {
+  auto label = [](const CutCase& c) {
+    return std::to_string(c.cut) + " " + std::to_string(c.minKeep) + " " + std::string(c.phonetic);
+  };
+  testing_support::ForEachCase(cases, label, [](const CutCase& c) {
     DiphoneSetCuts(c.cut, c.minKeep, 100);
-    EXPECT_EQ(Dry(c.phonetic), c.units) << c.cut << " " << c.minKeep << " " << c.phonetic;
-  }
+    EXPECT_EQ(Dry(c.phonetic), c.units);
+  });
 }
 
 TEST_F(SpeakTest, WordGap) {

@@ -9,6 +9,7 @@
 #include "base/wav_header.h"
 #include "speech/speech.h"
 #include "speech/wav_player.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace speech {
@@ -153,7 +154,8 @@ TEST_F(SpokenWordsTest, HoursAndMinutes) {
       {12, 0, "words _doze|wav _horas.wav|"},
       {22, 2, "words _vinte _e _duas|wav _horas.wav|words _dois|wav _minutos.wav|"},
   };
-  for (const Case& c : cases) {
+  auto time = [](const Case& c) { return std::to_string(c.h) + ":" + std::to_string(c.m); };
+  testing_support::ForEachCase(cases, time, [&](const Case& c) {
     testing_support::ResetAll();
     SpeechStart(0, "");
     SpeakHoursMinutes(c.h, c.m);
@@ -161,8 +163,8 @@ TEST_F(SpokenWordsTest, HoursAndMinutes) {
     std::istringstream lines(Trace());
     for (std::string line; std::getline(lines, line);)
       if (line.rfind("image", 0) != 0) compact += line + "|";
-    EXPECT_EQ(compact, c.trace) << c.h << ":" << c.m;
-  }
+    EXPECT_EQ(compact, c.trace);
+  });
 }
 
 TEST_F(SpokenWordsTest, Dates) {
@@ -185,7 +187,10 @@ TEST_F(SpokenWordsTest, Dates) {
        "wav _Sexta.wav|words _trinta _e _um|wav _de.wav|wav _Dezembr.wav|wav _de.wav|"
        "words _noventa _e _nove|"},
   };
-  for (const Case& c : cases) {
+  auto date = [](const Case& c) {
+    return std::to_string(c.d) + "/" + std::to_string(c.m) + "/" + std::to_string(c.y);
+  };
+  testing_support::ForEachCase(cases, date, [&](const Case& c) {
     testing_support::ResetAll();
     SpeechStart(0, "");
     SpeakDate(c.d, c.m, c.y);
@@ -193,8 +198,8 @@ TEST_F(SpokenWordsTest, Dates) {
     std::istringstream lines(Trace());
     for (std::string line; std::getline(lines, line);)
       if (line.rfind("image", 0) != 0) compact += line + "|";
-    EXPECT_EQ(compact, c.trace) << c.d << "/" << c.m << "/" << c.y;
-  }
+    EXPECT_EQ(compact, c.trace);
+  });
 }
 
 }  // namespace
