@@ -6,11 +6,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "base/wav_header.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace speech {
@@ -82,20 +85,20 @@ TEST_F(WavPlayerTest, DataIsPlayedInPiecesThatNeverLeaveAShortLastOne) {
       {16640, {8192, 8192, 256}},
       {0, {}},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::dataBytes, [&](const Case& c) {
     testing_support::ResetAll();
-    EXPECT_EQ(Play(Wav(11025, 8, 1, std::string(c.dataBytes, 'x'))), 0) << c.dataBytes;
-    EXPECT_EQ(CapturedSizes(), c.buffers) << c.dataBytes;
-  }
+    EXPECT_EQ(Play(Wav(11025, 8, 1, std::string(c.dataBytes, 'x'))), 0);
+    EXPECT_EQ(CapturedSizes(), c.buffers);
+  });
 }
 
 TEST_F(WavPlayerTest, ShortByteMonoPieceIsPaddedWithSilence) {
   ASSERT_EQ(Play(Wav(11025, 8, 1, std::string(100, '\xC8'))), 0);
   ASSERT_EQ(Captured().size(), 1u);
-  const auto& data = Captured()[0].data;
-  ASSERT_EQ(data.size(), 256u);
-  for (size_t i = 0; i < 99; ++i) ASSERT_EQ(data[i], 0xC8) << i;
-  for (size_t i = 99; i < 256; ++i) ASSERT_EQ(data[i], 128) << i;
+  // The last sample of the piece and the padding up to 256 bytes are silence.
+  std::vector<uint8_t> expected(99, 0xC8);
+  expected.resize(256, 128);
+  EXPECT_EQ(Captured()[0].data, expected);
 }
 
 TEST_F(WavPlayerTest, PiecesJoinOnASilentByte) {
@@ -134,13 +137,13 @@ TEST_F(WavPlayerTest, RapidinhoPlaysAtOneAndAHalfTimesTheRate) {
     uint32_t played;
   };
   const Case cases[] = {{11025, 16538}, {16000, 24000}, {22050, 33075}};
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::rate, [&](const Case& c) {
     testing_support::ResetAll();
     WavSetFastSpeech(FastRate::OneAndAHalf, FastCutting::Off);
     ASSERT_EQ(Play(Wav(c.rate, 8, 1, std::string(500, 'x'))), 0);
     ASSERT_EQ(Captured().size(), 1u);
-    EXPECT_EQ(Captured()[0].format.sampleRate, c.played) << c.rate;
-  }
+    EXPECT_EQ(Captured()[0].format.sampleRate, c.played);
+  });
 }
 
 TEST_F(WavPlayerTest, CortafalaPrefersTheRecordedFastTwinAndPlaysItUncut) {
@@ -184,17 +187,16 @@ std::vector<uint8_t> VoicedSignal() {
 
 TEST(WavCutTest, CuttingKeepsTheStartAndDropsEverySecondPeriod) {
   std::vector<uint8_t> in = VoicedSignal();
-  // The first peak is at 230; then, from each peak, the next period is dropped and the
-  // one after it (from its peak to the next peak) is kept.
-  std::vector<uint8_t> expected(in.begin(), in.begin() + 230);
-  size_t p2 = 230;
-  while (p2 < 2000 - 2 * (80 + 50)) {
-    size_t p1 = p2 + 100;
-    p2 = p1 + 100;
-    expected.insert(expected.end(), in.begin() + p1, in.begin() + p2 + 1);
-  }
-  // The rest runs from the last peak to the first near-silent sample.
-  expected.insert(expected.end(), in.begin() + p2, in.begin() + 1901);
+  // The ranges of the input kept, in order: up to the first peak (230); then of every two
+  // periods the first is dropped and the second kept from its peak to the next peak,
+  // both included; the rest from the last peak to the first near-silent sample.
+  const std::pair<size_t, size_t> kept[] = {
+      {0, 230},     {330, 431},   {530, 631},   {730, 831},   {930, 1031},
+      {1130, 1231}, {1330, 1431}, {1530, 1631}, {1730, 1831}, {1830, 1901},
+  };
+  std::vector<uint8_t> expected;
+  for (const auto& [from, to] : kept)
+    expected.insert(expected.end(), in.begin() + from, in.begin() + to);
   EXPECT_EQ(WavCutPiece(in.data(), in.size(), 8, 11025), expected);
 }
 
@@ -286,11 +288,11 @@ TEST_F(WavPlayerTest, BadFilesGiveTheirCodeAndNoSound) {
       {"odd chunk with its padding", Wav(11025, 8, 1, data, Chunk("LIST", "abc")), 0, 1},
       {"lower-case ids", "riff" + Wav(11025, 8, 1, data).substr(4), 0, 1},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::what, [&](const Case& c) {
     testing_support::ResetAll();
-    EXPECT_EQ(Play(c.content), c.result) << c.what;
-    EXPECT_EQ(Captured().size(), c.played) << c.what;
-  }
+    EXPECT_EQ(Play(c.content), c.result);
+    EXPECT_EQ(Captured().size(), c.played);
+  });
   testing_support::ResetAll();
   EXPECT_EQ(WavPlayFile((temp_.path() / "missing.wav").string()), -1);
   EXPECT_EQ(WavPlayFile(temp_.path().string()), -1);
