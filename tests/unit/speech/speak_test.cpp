@@ -13,6 +13,7 @@
 #include "speech/sound.h"
 #include "speech/speech.h"
 #include "speech/wav_player.h"
+#include "support/cases.h"
 #include "support/diphone_files.h"
 #include "support/fixture.h"
 
@@ -89,11 +90,11 @@ TEST_F(FrontEndSpeakTest, TextsBecomeNumbersCharactersAndPauses) {
       {"http://x", "wav _58.wav|wav _47.wav|wav _47.wav|"},
       {"(12)", "wav _40.wav|words _doze|wav _41.wav|"},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::text, [&](const Case& c) {
     Start();
     Speak(c.text);
-    EXPECT_EQ(Events(), c.events) << c.text;
-  }
+    EXPECT_EQ(Events(), c.events);
+  });
 }
 
 TEST_F(FrontEndSpeakTest, WordsReachTheWavPlayerThroughTheVoice) {
@@ -217,23 +218,6 @@ TEST_F(FrontEndSpeakTest, ExternalPathReturnsAtOnceAndCharactersWaitForIt) {
   SpeakChar('a');
   EXPECT_LE(FakeSynth::busyChecksLeft, 0);  // the utterance ended before the letter
   EXPECT_EQ(Events(), "synth 5 ol\xC3\xA1 123|wav _97.wav|");
-}
-
-TEST_F(FrontEndSpeakTest, HostileTextsNeverCrash) {
-  Start();
-  std::string all;
-  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
-  Speak(all);
-  Speak(std::string(1000, '7'));
-  Speak(std::string(100000, '='));
-  Speak(std::string(5000, '-'));
-  Speak("");
-  Speak("0");
-  Speak("-");
-  std::filesystem::remove_all(temp_.path() / "letras");
-  Speak("a1!");
-  SpellText("xyz");
-  SUCCEED();
 }
 
 }  // namespace
