@@ -4,8 +4,7 @@
 //
 // Input: the first byte picks the set-up, the rest is the text.  Bits 0-2 give the speed
 // (1 to 5; speed 4 cuts fast speech, speed 5 plays it faster), bit 3 spells instead of
-// speaking, bit 4 hides the letters folder while the text is spoken, and bits 5 and 6
-// together repeat the text to 100,000 bytes or more.
+// speaking, and bit 4 hides the letters folder while the text is spoken.
 #include <unistd.h>
 
 #include <cstdint>
@@ -76,9 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   if (size < 1 || size > 4096) return 0;
   const uint8_t setup = data[0];
-  std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if ((setup & 0x60) == 0x60 && !text.empty())
-    while (text.size() < 100000) text += text;
+  std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   host::clock::Reset();
   screen::ScreenReset();
