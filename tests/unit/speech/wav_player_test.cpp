@@ -171,7 +171,7 @@ TEST_F(WavPlayerTest, TheReducedFormIgnoresTheTwinAndCutsThePlainFile) {
     testing_support::ResetAll();
     screen::ConfigSetVariant(screen::Variant::Reduced);
     if (twin) temp_.Write("letras/rapido/x.wav", Wav(16000, 16, 1, std::string(3000, '\x20')));
-    WavSetFastSpeech(false, true);
+    WavSetFastSpeech(FastRate::Off, FastCutting::On);
     std::string data;
     for (int i = 0; i < 3000; ++i) data += Le16(static_cast<uint16_t>((i % 40) * 1500));
     EXPECT_EQ(Play(Wav(16000, 16, 1, data), "letras/x.wav"), 0);
