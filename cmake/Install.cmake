@@ -77,12 +77,15 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(ORVALO_DEB_DEPENDS
     libc6 libstdc++6 libgcc-s1 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libfreetype6
-    libx11-6 libxtst6 libasound2 libsamplerate0 libmpv2 libfluidsynth3 fonts-dejavu-core)
+    libx11-6 libxtst6 libasound2 libsamplerate0 libmpv2 libfluidsynth3 libespeak-ng1
+    fonts-dejavu-core)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${ORVALO_DEB_DEPENDS}")
 # TLS is loaded at run time; the second voice, the MIDI sound font and the player's
 # outside tools are used when present.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "libssl3, ca-certificates, mbrola, mbrola-br4, timgm6mb-soundfont, ffmpeg, yt-dlp, xdg-utils")
+# RHVoice (non-free) is loaded at run time when installed, for more system voices.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "librhvoice5, rhvoice-brazilian-portuguese")
 set(CPACK_STRIP_FILES ON)
 set(ORVALO_DEB_CONFFILES ${CMAKE_BINARY_DIR}/package/conffiles)
 file(WRITE ${ORVALO_DEB_CONFFILES} "/etc/orvalo/Orvalo.ini\n/etc/orvalo/registry.ini\n")
