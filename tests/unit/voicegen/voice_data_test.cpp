@@ -102,7 +102,8 @@ TEST_F(VoiceDataTest, SentencesJoinWithoutStepsAndKeepHeadroom) {
   for (const char* text : texts) {
     diphone::DiphoneCollector collector;
     diphone::DiphoneSetSink(&collector);
-    diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(base::Utf8ToCp1252(text)), false);
+    diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(base::Utf8ToCp1252(text)),
+                                  diphone::PunctSounds::AsPauses);
     diphone::DiphoneSetSink(nullptr);
     std::vector<int> samples;
     for (const std::vector<uint8_t>& image : collector.images)
