@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
       text += (words % 12 == 11) ? ". " : " ";
     }
     diphone::DiphoneTranscribe(text, phonetic);
-    std::vector<diphone::DiphoneUnit> list = diphone::DiphoneDryRun(phonetic, false);
+    std::vector<diphone::DiphoneUnit> list =
+        diphone::DiphoneDryRun(phonetic, diphone::PunctSounds::AsPauses);
     int64_t bytes = 0;
     for (const diphone::DiphoneUnit& unit : list) bytes += unit.bytes;
     soundSeconds = static_cast<double>(bytes) / kRate;
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
       auto t0 = std::chrono::steady_clock::now();
       diphone::DiphoneTranscribe(text, phonetic);
       auto t1 = std::chrono::steady_clock::now();
-      diphone::DiphoneDryRun(phonetic, false);
+      diphone::DiphoneDryRun(phonetic, diphone::PunctSounds::AsPauses);
       auto t2 = std::chrono::steady_clock::now();
       transcribe += t1 - t0;
       assemble += t2 - t1;

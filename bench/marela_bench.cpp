@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/cp1252.h"
+#include "base/wav_header.h"
 #include "engines/marela/marela.h"
 #include "host/audio/wave_out.h"
 #include "host/mbrola/mbrola.h"
@@ -212,7 +213,7 @@ int Wav(const char* path, const std::string& text) {
   marela::MarelaSpeak(text);
   marela::MarelaClose();
   std::vector<uint8_t> header =
-      speech::WavMakeHeader(static_cast<uint32_t>(collected.size()), 16000, 1, 16);
+      base::WavMakeHeader(static_cast<uint32_t>(collected.size()), 16000, 1, 16);
   header[32] = 2;  // a whole frame is two bytes
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(header.data()),

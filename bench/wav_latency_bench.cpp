@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/wav_header.h"
 #include "host/audio/wave_out.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
@@ -82,7 +83,7 @@ class TimingWaveOut final : public host::audio::WaveOut {
 };
 
 std::string WriteWav(const std::filesystem::path& path, uint32_t dataBytes) {
-  std::vector<uint8_t> file = speech::WavMakeHeader(dataBytes, 11025, 1, 8);
+  std::vector<uint8_t> file = base::WavMakeHeader(dataBytes, 11025, 1, 8);
   for (uint32_t i = 0; i < dataBytes; ++i)
     file.push_back(static_cast<uint8_t>(128 + ((i / 12) % 2 == 0 ? 40 : -40)));
   std::ofstream(path, std::ios::binary)

@@ -12,6 +12,7 @@
 #include "screen/magnifier.h"
 #include "screen/screen.h"
 #include "speech/numbers.h"
+#include "speech/sound.h"
 #include "speech/speech.h"
 
 namespace console {

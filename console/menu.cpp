@@ -8,6 +8,7 @@
 #include "console/review.h"
 #include "screen/magnifier.h"
 #include "screen/screen.h"
+#include "speech/sound.h"
 #include "speech/speech.h"
 
 namespace console {

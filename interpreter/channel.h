@@ -42,10 +42,13 @@ struct Channel {
   ChannelConnection connection;
 };
 
-// Writes text to an open channel, with a line end (CR LF) unless lineEnd is false.
-// Returns false when the channel is not open (the caller reports it); sets ioStatus: a
-// file's code, or for a connection 1 when the send succeeded and 0 when it did not.
-bool ChannelWriteText(int channel, std::string_view text, bool lineEnd);
+// Whether a line end (CR LF) follows written text.
+enum class LineEnd : uint8_t { None, CrLf };
+
+// Writes text to an open channel, followed by lineEnd.  Returns false when the channel is
+// not open (the caller reports it); sets ioStatus: a file's code, or for a connection 1
+// when the send succeeded and 0 when it did not.
+bool ChannelWriteText(int channel, std::string_view text, LineEnd lineEnd);
 
 // Reads one line from a channel into line; sets ioStatus (1 at the end of the file, when
 // the channel is not open for reading, and when a connection gave no line in 30 seconds

@@ -36,19 +36,20 @@ void ChannelConnection::Close() {
   net::TcpClose(std::exchange(socket_, -1));
 }
 
-bool ChannelWriteText(int channel, std::string_view text, bool lineEnd) {
+bool ChannelWriteText(int channel, std::string_view text, LineEnd lineEnd) {
   InterpreterState& state = State();
   if (channel < 0 || channel >= kChannels) return false;
   Channel& record = state.channels[static_cast<size_t>(channel)];
   if (record.kind == ChannelKind::Network) {
     int32_t socket = record.connection.socket();
-    bool sent = lineEnd ? net::TcpSendLine(socket, text) : net::TcpSendText(socket, text);
+    bool sent =
+        lineEnd == LineEnd::CrLf ? net::TcpSendLine(socket, text) : net::TcpSendText(socket, text);
     state.ioStatus = sent ? 1 : 0;
     return true;
   }
   if (record.kind != ChannelKind::File) return false;
   std::string line(text);
-  if (lineEnd) line += "\r\n";
+  if (lineEnd == LineEnd::CrLf) line += "\r\n";
   state.ioStatus = record.file.Write(line);
   return true;
 }

@@ -7,6 +7,7 @@
 #include "interpreter/readers.h"
 #include "screen/screen.h"
 #include "speech/numbers.h"
+#include "speech/sound.h"
 #include "speech/speech.h"
 
 namespace interpreter {
@@ -15,10 +16,10 @@ bool CmdEscreve(std::string_view argument) {
   InterpreterState& state = State();
   state.ioStatus = 0;
   std::string_view rest = argument;
-  bool lineEnd = true;
+  LineEnd lineEnd = LineEnd::CrLf;
   if (!rest.empty() && rest.back() == '&') {
     rest = base::TrimView(rest.substr(0, rest.size() - 1));
-    lineEnd = false;
+    lineEnd = LineEnd::None;
   }
   int channel = -1;
   bool mute = false;
@@ -36,7 +37,7 @@ bool CmdEscreve(std::string_view argument) {
   rest = base::TrimView(rest);
   std::string text;
   if (rest.empty()) {
-    lineEnd = true;
+    lineEnd = LineEnd::CrLf;
   } else {
     std::string value;
     while (ReadOperand(rest, value)) text += value;
@@ -49,7 +50,7 @@ bool CmdEscreve(std::string_view argument) {
     }
   } else {
     screen::ScreenWrite(text);
-    if (lineEnd) screen::ScreenWrite("\r\n");
+    if (lineEnd == LineEnd::CrLf) screen::ScreenWrite("\r\n");
     screen::ScreenFlush();
     if (!mute) speech::Speak(text);
   }

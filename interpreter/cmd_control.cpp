@@ -66,7 +66,7 @@ bool RunOneLine(std::string_view line) {
     Nesting(const Nesting&) = delete;
     Nesting& operator=(const Nesting&) = delete;
   } nesting(state.oneLineDepth);
-  return ScriptExecuteLine(line, true);
+  return ScriptExecuteLine(line, LineSource::OneLine);
 }
 
 // The label name of DESVIA and CHAMA: "@name" written out, or an operand holding it.

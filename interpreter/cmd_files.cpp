@@ -184,10 +184,10 @@ bool CmdBusca(std::string_view argument) {
   std::string_view rest = argument;
   int code = 0;
   if (!ReadTarget(rest, code)) return false;
-  bool folders = false;
+  SearchClass searchClass = SearchClass::Files;
   if (base::StartsWithUpper(rest, "DIR")) {
     rest = base::TrimView(rest.substr(std::min<size_t>(4, rest.size())));
-    folders = true;
+    searchClass = SearchClass::Folders;
   }
   std::string name;
   if ((base::StartsWithUpper(rest, "PR\xD3XIMO") || base::StartsWithUpper(rest, "PROXIMO")) &&
@@ -204,7 +204,7 @@ bool CmdBusca(std::string_view argument) {
   }
   std::string pattern;
   if (!ReadOperand(rest, pattern) || !rest.empty()) return false;
-  state.ioStatus = SearchFirst(state.search, pattern, folders, name);
+  state.ioStatus = SearchFirst(state.search, pattern, searchClass, name);
   Variable(code) = base::Trim(name);
   return true;
 }

@@ -63,10 +63,11 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return false;
 }
 
-int32_t SearchFirst(DirectorySearch& search, std::string_view pattern, bool folders,
+int32_t SearchFirst(DirectorySearch& search, std::string_view pattern, SearchClass searchClass,
                     std::string& name) {
   search = DirectorySearch{};
-  search.folders = folders;
+  search.searchClass = searchClass;
+  const bool folders = searchClass == SearchClass::Folders;
   name.clear();
   if (pattern.size() > kMaxPattern) return host::fs::kIoNameTooLong;
   size_t separator = pattern.find_last_of("/\\");
@@ -99,7 +100,7 @@ int32_t SearchNext(DirectorySearch& search, std::string& name) {
   name.clear();
   while (search.next < search.entries.size()) {
     const SearchEntry& entry = search.entries[search.next++];
-    if (search.folders ? entry.isFolder : entry.isRegular) {
+    if (search.searchClass == SearchClass::Folders ? entry.isFolder : entry.isRegular) {
       name = entry.name;
       return host::fs::kIoOk;
     }

@@ -17,10 +17,13 @@ struct SearchEntry {
 
 // The one search of the interpreter: the matching entries of its folder, sorted, and the
 // place of the next one.
+// The class of entries a search gives.
+enum class SearchClass : uint8_t { Files, Folders };
+
 struct DirectorySearch {
   std::vector<SearchEntry> entries;
   size_t next = 0;
-  bool folders = false;  // the class of the search: folders, or files
+  SearchClass searchClass = SearchClass::Files;
 };
 
 // Matches a name against a pattern with "*" (any run) and "?" (one byte), ignoring letter
@@ -35,7 +38,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // and always keeps "." and "..". Entries come in a stable order: "." and "..", then by
 // name upper-cased. name gets the first entry, or "" when none; the result is 0 when an
 // entry was found, else a code of host/fs/files.h.
-int32_t SearchFirst(DirectorySearch& search, std::string_view pattern, bool folders,
+int32_t SearchFirst(DirectorySearch& search, std::string_view pattern, SearchClass searchClass,
                     std::string& name);
 
 // The next entry of the class of the search (folders, or files), or "" when they ran out.

@@ -19,7 +19,10 @@ struct RunResult {
 };
 RunResult ScriptRunLoop();
 
-bool ScriptExecuteLine(std::string_view line, bool oneLine);
+// Where a line handed to ScriptExecuteLine comes from: the program itself, or the tail of
+// a one-line SE or the text of CMD, which may not open or close a block.
+enum class LineSource : uint8_t { Program, OneLine };
+bool ScriptExecuteLine(std::string_view line, LineSource source);
 bool ScriptDispatch(std::string_view word, std::string_view argument);
 bool ScriptFindLabel(std::string_view name);
 // Builds the program index when lines were added since it was last built.

@@ -179,12 +179,12 @@ void ScriptRun() {
   screen::ScreenReadLineText();
 }
 
-bool ScriptExecuteLine(std::string_view line, bool oneLine) {
+bool ScriptExecuteLine(std::string_view line, LineSource source) {
   std::string_view trimmed = base::TrimView(line);
   if (KindOf(trimmed) != LineKind::Command) return true;
   std::string_view argument;
   CutCommand(trimmed, state.commandWord, argument);
-  if (oneLine && IsOneLineForbidden(state.commandWord)) return false;
+  if (source == LineSource::OneLine && IsOneLineForbidden(state.commandWord)) return false;
   std::string word = state.commandWord;
   bool ok = ScriptDispatch(word, argument);
   state.errorFlag = !ok;

@@ -417,13 +417,9 @@ void PauseMs(uint16_t ms) {
   if (!state.created) return;
   if (state.keyCount == 0) state.backend->Paused();
   PumpAllMessages();
-  PumpWindowMessages();
 }
 
 void PumpAllMessages() {
-  DispatchPending();
-}
-void PumpWindowMessages() {
   DispatchPending();
 }
 

@@ -93,8 +93,9 @@ int BrailleMode();
 
 // Timing and messages.
 void PauseMs(uint16_t ms);
+// Dispatches every pending message: the window's events, the tone, media and MIDI
+// notices, the sound module's handler, and ended child programs.
 void PumpAllMessages();
-void PumpWindowMessages();
 void PostWake(int message);
 // The sound module installs a handler that takes the wave output's completion notices;
 // it runs whenever messages are dispatched.

@@ -20,6 +20,11 @@ void GetFastSpeech(bool& rateFactor, bool& cutting) {
   cutting = WavCutting();
 }
 
+void SetFastSpeech(bool rateFactor, bool cutting) {
+  WavSetFastSpeech(rateFactor ? FastRate::OneAndAHalf : FastRate::Off,
+                   cutting ? FastCutting::On : FastCutting::Off);
+}
+
 bool PlayerBusy() {
   return WavBusy();
 }
@@ -34,7 +39,7 @@ marela::MarelaSink MakeSink() {
   sink.playing = PlayerBusy;
   sink.stop = WavStop;
   sink.getFastSpeech = GetFastSpeech;
-  sink.setFastSpeech = WavSetFastSpeech;
+  sink.setFastSpeech = SetFastSpeech;
   sink.interrupted = screen::KeyAvailable;
   sink.message = ShowAndSay;
   return sink;

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/wav_header.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "host/trace/trace.h"
 #include "screen/screen.h"
+#include "speech/sound.h"
 #include "speech/speech.h"
 #include "speech/wav_player.h"
 
@@ -19,19 +21,25 @@ constexpr const char* kUnits[10] = {"zero",  "um",   "dois", "tres", "quatro",
                                     "cinco", "seis", "sete", "oito", "nove"};
 constexpr const char* kTeens[10] = {"dez",    "onze",      "doze",      "treze",   "quatorze",
                                     "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
-constexpr const char* kTens[10] = {"",         "",        "vinte",   "trinta",  "quarenta",
+constexpr const char* kTens[10] = {"",          "",         "vinte",   "trinta",  "quarenta",
                                    "cinquenta", "sessenta", "setenta", "oitenta", "noventa"};
-constexpr const char* kHundreds[10] = {"",           "cento",      "duzentos",
-                                       "trezentos",  "quatrocentos", "quinhentos",
-                                       "seiscentos", "setecentos", "oitocentos", "novecentos"};
+constexpr const char* kHundreds[10] = {
+    "",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
+    "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
 // Scale words of the first four groups of three digits; each ends with a space.
 constexpr const char* kScaleOne[4] = {"trilh\xE3o ", "bilh\xE3o ", "milh\xE3o ", "mil "};
-constexpr const char* kScaleMany[4] = {"trilh\xF5" "es ", "bilh\xF5" "es ", "milh\xF5" "es ",
-                                       "mil "};
+constexpr const char* kScaleMany[4] = {
+    "trilh\xF5"
+    "es ",
+    "bilh\xF5"
+    "es ",
+    "milh\xF5"
+    "es ",
+    "mil "};
 constexpr const char* kWeekdays[7] = {"Domingo", "Segunda", "Terca", "Quarta",
                                       "Quinta",  "Sexta",   "Sabado"};
-constexpr const char* kMonths[13] = {"",      "Janeiro", "Fevereiro", "Marco",    "Abril",
-                                     "Maio",  "Junho",   "Julho",     "Agosto",   "Setembro",
+constexpr const char* kMonths[13] = {"",        "Janeiro",  "Fevereiro", "Marco",  "Abril",
+                                     "Maio",    "Junho",    "Julho",     "Agosto", "Setembro",
                                      "Outubro", "Novembro", "Dezembro"};
 
 constexpr size_t kMaxSamples = 30000;
@@ -71,7 +79,7 @@ void PlayCollected(std::vector<uint8_t>& samples, std::string& names) {
   names.clear();
   if (samples.empty()) return;
   std::vector<uint8_t> image =
-      WavMakeHeader(static_cast<uint32_t>(samples.size()), 11025, 1, 8);
+      base::WavMakeHeader(static_cast<uint32_t>(samples.size()), 11025, 1, 8);
   image.insert(image.end(), samples.begin(), samples.end());
   samples.clear();
   WavPlayImageWait(image.data(), image.size());
@@ -113,8 +121,10 @@ std::string NumberToWords(int64_t n) {
 std::string WordFileName(std::string_view word) {
   std::string name;
   for (char c : word) {
-    if (c == '\xE3') c = 'a';
-    else if (c == '\xF5') c = 'o';
+    if (c == '\xE3')
+      c = 'a';
+    else if (c == '\xF5')
+      c = 'o';
     name += c;
   }
   if (name == "dezessete") name = "dezeset";
@@ -138,8 +148,10 @@ void SpeakWords(std::string_view words, Gender gender) {
   for (size_t w = 0; w < list.size(); ++w) {
     std::string name = WordFileName(list[w]);
     if (gender == Gender::Feminine && w + 1 == list.size()) {
-      if (name == "_um") name = "_uma";
-      else if (name == "_dois") name = "_duas";
+      if (name == "_um")
+        name = "_uma";
+      else if (name == "_dois")
+        name = "_duas";
     }
     std::string bytes;
     host::fs::ReadWholeFile(host::fs::ToHostPath(LettersFolder() + name + ".wav"), bytes);
@@ -148,7 +160,8 @@ void SpeakWords(std::string_view words, Gender gender) {
     if (samples.size() + count > kMaxSamples) PlayCollected(samples, names);
     // A single recording longer than the buffer is cut to fit.
     count = std::min(count, kMaxSamples);
-    samples.insert(samples.end(), bytes.begin() + 44, bytes.begin() + 44 + static_cast<long>(count));
+    samples.insert(samples.end(), bytes.begin() + 44,
+                   bytes.begin() + 44 + static_cast<long>(count));
     if (!names.empty()) names += ' ';
     names += name;
   }
@@ -172,8 +185,10 @@ void SpeakTimeNow() {
 
 void SpeakDate(int day, int month, int year) {
   PlaySoundName(std::string("_") + kWeekdays[Weekday(day, month, year)]);
-  if (day == 1) PlaySoundName("_primeir");
-  else SpeakWords(NumberToWords(day), Gender::Masculine);
+  if (day == 1)
+    PlaySoundName("_primeir");
+  else
+    SpeakWords(NumberToWords(day), Gender::Masculine);
   PlaySoundName("_de");
   if (month >= 1 && month <= 12) PlaySoundName("_" + std::string(kMonths[month]).substr(0, 7));
   PlaySoundName("_de");

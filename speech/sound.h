@@ -1,12 +1,27 @@
 // Sound coordination: waiting for and stopping all sound, and the dispatcher that
 // forwards the speech front end's calls to the external synthesizer of the configured
-// kind.  SpeechBusy, SpeechWaitPending and SpeechStopAll are declared in speech.h.
+// kind.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace speech {
+
+// Every wait for sound and every stop of it: the WAV player, the external synthesizer
+// and the keyboard together.  A key waiting in the queue stops all sound at once.
+//
+// True while sound or speech is still coming; dispatches messages.  A waiting key stops
+// everything and gives false.
+bool SpeechBusy();
+// When text went to the external synthesizer and has not been waited for, waits while
+// SpeechBusy and clears the mark.
+void SpeechWaitPending();
+// Stops all sound and speech at once and wakes a loop waiting for messages.
+void SpeechStopAll();
+// Plays an in-memory WAV image and waits until it has finished (or a key stopped it).
+void WavPlayImageWait(const uint8_t* image, size_t size);
 
 // Synthesizer kinds as the configuration numbers them; any other number is SAPI 5.
 constexpr int32_t kSynthMarela = 3;

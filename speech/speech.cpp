@@ -1,6 +1,7 @@
 // Speaking text, characters, prompts and signals, and writing while speaking.
 #include "speech/speech.h"
 
+#include "base/wav_header.h"
 #include "engines/diphone/diphone.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
@@ -32,7 +33,7 @@ constexpr size_t kVoiceFolderMax = 255;
 SpeechState state;
 
 std::vector<uint8_t> MakeClick() {
-  std::vector<uint8_t> image = WavMakeHeader(kClickSamples, 11025, 1, 8);
+  std::vector<uint8_t> image = base::WavMakeHeader(kClickSamples, 11025, 1, 8);
   // 64 pseudo-random samples between 128 and 187, then silence.
   uint32_t seed = 0x2545F491u;
   for (size_t i = 0; i < kClickSamples; ++i) {
@@ -155,7 +156,8 @@ void SpeakBuiltIn(std::string_view input) {
       if (base::UpperLatin1(run) == "WWW")
         SpellText(run);
       else
-        diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(run), false);
+        diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(run),
+                                      diphone::PunctSounds::AsPauses);
       at = end;
       // Hyphenated words are spoken as one run.
       if (at + 1 < text.size() && text[at] == '-' &&
@@ -204,7 +206,7 @@ void PlaySignal(const std::vector<uint8_t>& image) {
 // 512 samples of a 1378 Hz triangle tone, its last sample silent.
 std::vector<uint8_t> BeepImage() {
   static constexpr uint8_t kPattern[8] = {128, 112, 96, 80, 64, 80, 96, 112};
-  std::vector<uint8_t> image = WavMakeHeader(512, 11025, 1, 8);
+  std::vector<uint8_t> image = base::WavMakeHeader(512, 11025, 1, 8);
   for (int i = 0; i < 512; ++i) image.push_back(kPattern[i % 8]);
   image.back() = 128;
   return image;
@@ -277,10 +279,10 @@ void SpeechApplyVoiceSettings(int speed) {
   int32_t cut = screen::ConfigParseInt(read("CORTEFON")).value;
   int32_t minimum = wholeOr("SOBRAFON", 0);
   int32_t gap = wholeOr("INTERPAL", 0);
-  Front().cutting = FlagOn(read("CORTAFALA"));
-  Front().rateFactor = FlagOn(read("RAPIDINHO"));
+  Front().cutting = FlagOn(read("CORTAFALA")) ? FastCutting::On : FastCutting::Off;
+  Front().fastRate = FlagOn(read("RAPIDINHO")) ? FastRate::OneAndAHalf : FastRate::Off;
   diphone::DiphoneSetCuts(cut, minimum, gap);
-  WavSetFastSpeech(Front().rateFactor, Front().cutting);
+  WavSetFastSpeech(Front().fastRate, Front().cutting);
   Front().pauseFullStop = wholeOr("PAUSAPONTO", 250);
   Front().pauseComma = wholeOr("PAUSAVIRG", 150);
   Front().pauseColon = wholeOr("PAUSADOISPONTOS", 200);
@@ -338,8 +340,8 @@ void SpellText(std::string_view text) {
 }
 
 void DialTones(std::string_view text) {
-  bool rateFactor = Front().rateFactor;
-  WavSetFastSpeech(false, Front().cutting);
+  FastRate fastRate = Front().fastRate;
+  WavSetFastSpeech(FastRate::Off, Front().cutting);
   for (char raw : text) {
     char c = static_cast<char>(base::UpperByte(static_cast<unsigned char>(raw)));
     if (base::IsDigit(static_cast<unsigned char>(c)) || c == '#' || c == '*') {
@@ -350,7 +352,7 @@ void DialTones(std::string_view text) {
       screen::PauseMs(1000);
     }
   }
-  WavSetFastSpeech(rateFactor, Front().cutting);
+  WavSetFastSpeech(fastRate, Front().cutting);
 }
 
 void SpeakBatteryStatus() {
@@ -365,9 +367,9 @@ void SpeakBatteryStatus() {
 void Click() {
   SpeechWaitPending();
   host::trace::Write("click");
-  WavSetFastSpeech(Front().rateFactor, false);
+  WavSetFastSpeech(Front().fastRate, FastCutting::Off);
   PlaySignal(Front().click);
-  WavSetFastSpeech(Front().rateFactor, Front().cutting);
+  WavSetFastSpeech(Front().fastRate, Front().cutting);
 }
 
 void Beep() {

@@ -41,12 +41,8 @@ void WriteLineSpeak(std::string_view text);
 void WriteSpeakNumber(int32_t n);
 uint8_t KeyReadEcho();
 
-// Waiting and stopping (the sound coordination module).
-bool SpeechBusy();
-void SpeechWaitPending();
-void SpeechStopAll();
-// Repeats SpeechBusy, which dispatches messages, until it is false; a waiting key ends
-// the wait (SpeechBusy stops the sound then).
+// Waiting.  Repeats SpeechBusy (sound.h), which dispatches messages, until it is false; a
+// waiting key ends the wait (SpeechBusy stops the sound then).
 void SpeechWaitWhileBusy();
 // Pauses in steps of 50 ms; a step in which a key is waiting does not pause.
 void PauseUnlessKey(int32_t ms);

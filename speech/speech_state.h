@@ -29,8 +29,8 @@ struct FrontEndState {
   int32_t pauseColon = 200;
   bool echoTyped = true;
   bool clearOnFirstKey = true;
-  bool rateFactor = false;
-  bool cutting = false;
+  FastRate fastRate = FastRate::Off;
+  FastCutting cutting = FastCutting::Off;
   std::vector<uint8_t> click;  // header and samples
   // The speaking loop's memory of repeated symbols.
   uint8_t lastSymbol = ' ';

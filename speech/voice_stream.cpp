@@ -92,12 +92,13 @@ void VoiceStream::Feed(bool all) {
   if (!all || bytes < left) bytes -= bytes % kWavBufferBytes;
   if (bytes == 0 || !voice_) return;
   // Fast-speech settings belong to the recorded sounds; a voice speaks at its own rate.
-  bool rateFactor = WavRateFactor(), cutting = WavCutting();
-  WavSetFastSpeech(false, false);
+  FastRate rate = WavRateFactor() ? FastRate::OneAndAHalf : FastRate::Off;
+  FastCutting cutting = WavCutting() ? FastCutting::On : FastCutting::Off;
+  WavSetFastSpeech(FastRate::Off, FastCutting::Off);
   size_t at = handed_;
   handed_ += bytes;
   WavPlayPcm(sound_.data() + at, bytes, voice_->SampleRate(), 1, 16);
-  WavSetFastSpeech(rateFactor, cutting);
+  WavSetFastSpeech(rate, cutting);
   if (handed_ >= sound_.size()) {
     sound_.clear();
     handed_ = 0;

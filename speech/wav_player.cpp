@@ -487,9 +487,9 @@ int32_t WavDeviceIndex() {
   return Player().deviceIndex;
 }
 
-void WavSetFastSpeech(bool rateFactor, bool cutting) {
-  Player().rateFactor = rateFactor;
-  Player().cutting = cutting;
+void WavSetFastSpeech(FastRate rate, FastCutting cutting) {
+  Player().rateFactor = rate == FastRate::OneAndAHalf;
+  Player().cutting = cutting == FastCutting::On;
 }
 bool WavRateFactor() {
   return Player().rateFactor;

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/wav_header.h"
 #include "host/audio/wave_out.h"
 
 namespace speech {
@@ -35,15 +34,13 @@ int32_t WavOpenDevice(int32_t rate, int32_t bits, int32_t channels);
 std::vector<std::string> WavListDevices();
 bool WavFindDevice(std::string_view name, int32_t& index);
 int32_t WavDeviceIndex();
-// The two fast-speech settings of the current speed.
-void WavSetFastSpeech(bool rateFactor, bool cutting);
+// The two fast-speech settings of the current speed: RAPIDINHO plays everything at one
+// and a half times its rate, CORTAFALA cuts mono sound (WavCutPiece).
+enum class FastRate : uint8_t { Off, OneAndAHalf };
+enum class FastCutting : uint8_t { Off, On };
+void WavSetFastSpeech(FastRate rate, FastCutting cutting);
 bool WavRateFactor();
 bool WavCutting();
-
-// The header of in-memory images lives in base/ so engines can write it too.
-using base::WavMakeHeader;
-// Plays an image and waits until it has finished (or a key stopped it).
-void WavPlayImageWait(const uint8_t* image, size_t size);
 
 // The fast-speech cutting step on one piece of mono samples: 16-bit samples become
 // 8-bit, and of every two pitch periods after the first peak one is dropped.

@@ -30,9 +30,13 @@ void DiphoneSetCuts(int32_t cut, int32_t minKeep, int32_t wordGap);
 void DiphoneTranscribe(std::string_view text, std::string& phonetic);
 std::string DiphoneTranscribe(std::string_view text);
 
+// What the tokens of "," "." ":" ";" in a phonetic string become: pauses (as the speech
+// front end always asks) or the sounds of their units.
+enum class PunctSounds : uint8_t { AsPauses, Kept };
+
 // Speaks a phonetic string into the sink and returns once the sink has taken its last
-// image. With keepPunctSounds false the tokens of "," "." ":" ";" become pauses.
-void DiphoneSpeakPhonetic(std::string_view phonetic, bool keepPunctSounds);
+// image.
+void DiphoneSpeakPhonetic(std::string_view phonetic, PunctSounds punctuation);
 
 // "DIFONES2" once opened.
 std::string DiphoneDatabaseName();
@@ -97,7 +101,7 @@ class DiphoneCollector : public DiphoneSink {
 
 // Runs DiphoneSpeakPhonetic into a sink that only lists the units it asked for (the
 // current sink gets nothing) and returns them.
-std::vector<DiphoneUnit> DiphoneDryRun(std::string_view phonetic, bool keepPunctSounds);
+std::vector<DiphoneUnit> DiphoneDryRun(std::string_view phonetic, PunctSounds punctuation);
 // One line per unit: "NAME RESULT BYTES", such as "$KAZA fallback 0" or "$A found 812";
 // silences are "pause BYTES".
 std::string DiphoneUnitsText(const std::vector<DiphoneUnit>& units);

@@ -351,7 +351,7 @@ int32_t PunctuationPause(char mark) {
 }
 
 // Reads the token at pos and steps over its terminator.
-std::string ReadToken(std::string_view s, size_t& pos, bool keepPunctSounds) {
+std::string ReadToken(std::string_view s, size_t& pos, PunctSounds punctuation) {
   DiphoneState& state = State();
   if (s[pos] == '[') {
     state.mode = 1;
@@ -380,7 +380,8 @@ std::string ReadToken(std::string_view s, size_t& pos, bool keepPunctSounds) {
     }
   }
   if (pos < s.size()) ++pos;
-  if (!keepPunctSounds && token.size() == 2 && token[0] == '_' && PunctuationPause(token[1]) > 0) {
+  if (punctuation == PunctSounds::AsPauses && token.size() == 2 && token[0] == '_' &&
+      PunctuationPause(token[1]) > 0) {
     Pause(PunctuationPause(token[1]));
     token.clear();
   }
@@ -392,21 +393,21 @@ std::string ReadToken(std::string_view s, size_t& pos, bool keepPunctSounds) {
 
 using namespace internal;
 
-void DiphoneSpeakPhonetic(std::string_view phonetic, bool keepPunctSounds) {
+void DiphoneSpeakPhonetic(std::string_view phonetic, PunctSounds punctuation) {
   DiphoneState& state = State();
   EnsureImage();
   state.imageLength = kHeaderSize;
   state.mode = 1;
   size_t pos = 0;
   while (pos < phonetic.size()) {
-    std::string token = ReadToken(phonetic, pos, keepPunctSounds);
+    std::string token = ReadToken(phonetic, pos, punctuation);
     PlayToken(token, 1.0);
     if (pos < phonetic.size() && phonetic[pos - 1] != ' ') Pause(state.wordGap);
   }
   Flush();
 }
 
-std::vector<DiphoneUnit> DiphoneDryRun(std::string_view phonetic, bool keepPunctSounds) {
+std::vector<DiphoneUnit> DiphoneDryRun(std::string_view phonetic, PunctSounds punctuation) {
   // Images are assembled as always and then dropped.
   class UnitList : public DiphoneSink {
    public:
@@ -418,7 +419,7 @@ std::vector<DiphoneUnit> DiphoneDryRun(std::string_view phonetic, bool keepPunct
   DiphoneState& state = State();
   DiphoneSink* current = state.sink;
   state.sink = &list;
-  DiphoneSpeakPhonetic(phonetic, keepPunctSounds);
+  DiphoneSpeakPhonetic(phonetic, punctuation);
   state.sink = current;
   return std::move(list.units);
 }

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "engines/diphone/diphone.h"
 #include "engines/diphone/diphone_state.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string_view text : {"casas", "Walter d'agua o' sol", "a\xE7\xE3o \xE1gua km, y",
                                 "rainha uruguai quase", "\t5\xA7\xFF"}) {
     std::string phonetic = diphone::DiphoneTranscribe(text);
-    diphone::DiphoneDryRun(phonetic, false);
+    diphone::DiphoneDryRun(phonetic, diphone::PunctSounds::AsPauses);
   }
   return 0;
 }

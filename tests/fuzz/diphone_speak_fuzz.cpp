@@ -72,9 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   diphone::DiphoneSetCuts(static_cast<int32_t>(size % 7) * 100 - 100,
                           static_cast<int32_t>(size % 5) * 50, static_cast<int32_t>(size % 3) * 75);
+  auto punctuation = (size & 2) != 0 ? diphone::PunctSounds::Kept : diphone::PunctSounds::AsPauses;
   if (size % 4 == 0)
-    diphone::DiphoneSpeakPhonetic(input, (size & 2) != 0);
+    diphone::DiphoneSpeakPhonetic(input, punctuation);
   else
-    diphone::DiphoneDryRun(input, (size & 2) != 0);
+    diphone::DiphoneDryRun(input, punctuation);
   return 0;
 }

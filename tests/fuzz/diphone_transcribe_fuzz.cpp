@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "engines/diphone/diphone.h"
 #include "engines/diphone/diphone_state.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return 0;
   std::string phonetic =
       diphone::DiphoneTranscribe(std::string_view(reinterpret_cast<const char*>(data), size));
-  diphone::DiphoneDryRun(phonetic, (size & 1) != 0);
+  diphone::DiphoneDryRun(
+      phonetic, (size & 1) != 0 ? diphone::PunctSounds::Kept : diphone::PunctSounds::AsPauses);
   return 0;
 }

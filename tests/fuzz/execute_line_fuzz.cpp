@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/main/life_cycle.h"
 #include "interpreter/state.h"
-#include "fuzz_support.h"
 #include "screen/screen.h"
 
 namespace {
@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       size_t end = input.find('\n', start);
       if (end == std::string_view::npos) end = input.size();
       std::string_view line = input.substr(start, end - start);
-      interpreter::ScriptExecuteLine(line, (start & 1) != 0);
+      interpreter::ScriptExecuteLine(line, (start & 1) != 0 ? interpreter::LineSource::OneLine
+                                                            : interpreter::LineSource::Program);
       start = end + 1;
     }
   });

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/wav_header.h"
 #include "fuzz_support.h"
 #include "host/media/mci.h"
 #include "speech/wav_player.h"
@@ -19,7 +20,7 @@ std::string WriteWav() {
   std::string path = (std::filesystem::temp_directory_path() /
                       ("orvalo-mci-fuzz-" + std::to_string(random()) + ".wav"))
                          .string();
-  std::vector<uint8_t> image = speech::WavMakeHeader(551, 11025, 1, 8);
+  std::vector<uint8_t> image = base::WavMakeHeader(551, 11025, 1, 8);
   image.resize(image.size() + 551, 128);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(image.data()),

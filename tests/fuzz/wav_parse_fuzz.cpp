@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   screen::ScreenRun([&] {
     for (bool fast : {false, true}) {
-      speech::WavSetFastSpeech(fast, fast);
+      speech::WavSetFastSpeech(fast ? speech::FastRate::OneAndAHalf : speech::FastRate::Off,
+                               fast ? speech::FastCutting::On : speech::FastCutting::Off);
       speech::WavPlayFile(path);
       speech::WavPlayImage(data, size);
       while (speech::WavBusy()) screen::PauseMs(1);

@@ -57,16 +57,8 @@ FORMAT_PENDING = {
     "host/trace/trace.cpp",
     "interpreter/pending/automation.cpp",
     "interpreter/readers.cpp",
-    "speech/numbers.cpp",
-    "tests/fuzz/diphone_rules_fuzz.cpp",
-    "tests/fuzz/diphone_transcribe_fuzz.cpp",
     "tests/fuzz/driver/replay_main.cpp",
-    "tests/fuzz/execute_line_fuzz.cpp",
     "tests/unit/base/cp1252_test.cpp",
-    "tests/unit/interpreter/readers_test.cpp",
-    "tests/unit/interpreter/run_test.cpp",
-    "tests/unit/speech/numbers_test.cpp",
-    "tests/unit/speech/speak_test.cpp",
 }
 
 FILE_IO = [

@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     if (word.empty()) continue;
     ++words;
     std::string phonetic = diphone::DiphoneTranscribe(base::Utf8ToCp1252(word));
-    for (const diphone::DiphoneUnit& unit : diphone::DiphoneDryRun(phonetic, false)) {
+    for (const diphone::DiphoneUnit& unit :
+         diphone::DiphoneDryRun(phonetic, diphone::PunctSounds::AsPauses)) {
       switch (unit.result) {
         case diphone::DiphoneUnitResult::Found:
           ++found;

@@ -69,7 +69,8 @@ std::vector<std::string> Words(const std::string& text) {
 void SayRun(const std::string& text, const Settings& settings, Sound& sound) {
   diphone::DiphoneCollector collector;
   diphone::DiphoneSetSink(&collector);
-  diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(base::Utf8ToCp1252(text)), false);
+  diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(base::Utf8ToCp1252(text)),
+                                diphone::PunctSounds::AsPauses);
   diphone::DiphoneSetSink(nullptr);
   std::vector<std::uint8_t> bytes;
   for (const auto& image : collector.images)

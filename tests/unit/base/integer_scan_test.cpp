@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/bytes.h"
+#include "support/cases.h"
 
 namespace base {
 namespace {
@@ -33,8 +34,7 @@ TEST(IntegerScanTest, Parts) {
       {"4294967296", kZeroX, false, false, 0, true, 10, 10},
       {"$123456789", kZeroX, false, true, 0x23456789u, true, 9, 10},
   };
-  for (const ScanCase& c : cases) {
-    SCOPED_TRACE(c.text);
+  testing_support::ForEachCase(cases, &ScanCase::text, [](const ScanCase& c) {
     ScannedInteger scan = ScanInteger(c.text, c.marks);
     EXPECT_EQ(scan.negative, c.negative);
     EXPECT_EQ(scan.hex, c.hex);
@@ -42,7 +42,7 @@ TEST(IntegerScanTest, Parts) {
     EXPECT_EQ(scan.beyond32, c.beyond32);
     EXPECT_EQ(scan.digits, c.digits);
     EXPECT_EQ(scan.end, c.end);
-  }
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "console/menu.h"
 #include "console/review.h"
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace console {
@@ -64,13 +65,13 @@ TEST(MenuTest, Moves) {
       {3, "{Down}{Alt+Ctrl+F9}{Right}{Esc}{Enter}", 1, true, 2, 13, 0},
       {0, "{Down}{Home}{End}{Enter}", 1, false, 0, 13, 0},
   };
-  for (const MoveCase& c : cases) {
+  testing_support::ForEachCase(cases, &MoveCase::keys, [&](const MoveCase& c) {
     RunOutcome outcome = RunMenu(c.options, c.keys, c.start);
-    EXPECT_EQ(outcome.result, c.result) << c.keys;
-    EXPECT_EQ(outcome.chosen, c.chosen) << c.keys;
-    EXPECT_EQ(outcome.key, c.key) << c.keys;
-    EXPECT_EQ(outcome.special, c.special) << c.keys;
-  }
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.chosen, c.chosen);
+    EXPECT_EQ(outcome.key, c.key);
+    EXPECT_EQ(outcome.special, c.special);
+  });
 }
 
 TEST(MenuTest, PageDownScrollsTheBox) {

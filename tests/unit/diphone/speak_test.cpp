@@ -9,6 +9,7 @@
 #include "base/wav_header.h"
 #include "engines/diphone/diphone.h"
 #include "speech/speech.h"
+#include "support/cases.h"
 #include "support/diphone_files.h"
 #include "support/fixture.h"
 
@@ -75,8 +76,9 @@ class SpeakTest : public ::testing::Test {
   }
 
   // The units of a dry run, one "NAME RESULT BYTES" per entry, joined with ", ".
-  static std::string Dry(std::string_view phonetic, bool keepPunctSounds = false) {
-    std::string text = DiphoneUnitsText(DiphoneDryRun(phonetic, keepPunctSounds));
+  static std::string Dry(std::string_view phonetic,
+                         PunctSounds punctuation = PunctSounds::AsPauses) {
+    std::string text = DiphoneUnitsText(DiphoneDryRun(phonetic, punctuation));
     std::replace(text.begin(), text.end(), '\n', ',');
     if (!text.empty()) text.pop_back();
     size_t at = 0;
@@ -147,7 +149,7 @@ TEST_F(SpeakTest, TokensDecompositionAndFallbacks) {
 
 TEST_F(SpeakTest, PunctuationSoundsKept) {
   Open(kUnits);
-  EXPECT_EQ(Dry("[ /_.]", true), "_46 silent 0");
+  EXPECT_EQ(Dry("[ /_.]", PunctSounds::Kept), "_46 silent 0");
 }
 
 TEST_F(SpeakTest, Cuts) {
@@ -167,10 +169,13 @@ TEST_F(SpeakTest, Cuts) {
       {1200, 0, "[t]", "$T found 300"},     // names of two characters are never cut
       {-500, 0, "[ka]", "$KA found 1000"},  // never more than the unit itself
   };
-  for (const CutCase& c : cases) {
+  auto label = [](const CutCase& c) {
+    return std::to_string(c.cut) + " " + std::to_string(c.minKeep) + " " + std::string(c.phonetic);
+  };
+  testing_support::ForEachCase(cases, label, [](const CutCase& c) {
     DiphoneSetCuts(c.cut, c.minKeep, 100);
-    EXPECT_EQ(Dry(c.phonetic), c.units) << c.cut << " " << c.minKeep << " " << c.phonetic;
-  }
+    EXPECT_EQ(Dry(c.phonetic), c.units);
+  });
 }
 
 TEST_F(SpeakTest, WordGap) {
@@ -227,7 +232,7 @@ class ImageTest : public SpeakTest {
   std::vector<size_t> Images(std::string_view phonetic) {
     DiphoneCollector collector;
     DiphoneSetSink(&collector);
-    DiphoneSpeakPhonetic(phonetic, false);
+    DiphoneSpeakPhonetic(phonetic, PunctSounds::AsPauses);
     DiphoneSetSink(nullptr);
     std::vector<size_t> sizes;
     for (const std::vector<uint8_t>& image : collector.images) {
@@ -259,7 +264,7 @@ TEST_F(ImageTest, TheSinkIsAskedToDrainWhenTheImageFillsMidPhrase) {
   for (int i = 0; i < 70; ++i) phrase += "[kA]";
   DiphoneCollector collector;
   DiphoneSetSink(&collector);
-  DiphoneSpeakPhonetic(phrase, false);
+  DiphoneSpeakPhonetic(phrase, PunctSounds::AsPauses);
   DiphoneSetSink(nullptr);
   EXPECT_EQ(collector.images.size(), 2u);
   EXPECT_EQ(collector.drains, 1);
@@ -272,7 +277,7 @@ TEST_F(ImageTest, TheSinkIsAskedToDrainWhenTheImageFillsMidPhrase) {
 std::vector<uint8_t> PhraseSamples(std::string_view phonetic) {
   DiphoneCollector collector;
   DiphoneSetSink(&collector);
-  DiphoneSpeakPhonetic(phonetic, false);
+  DiphoneSpeakPhonetic(phonetic, PunctSounds::AsPauses);
   DiphoneSetSink(nullptr);
   std::vector<uint8_t> samples;
   for (const std::vector<uint8_t>& image : collector.images)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/file_size_limit.h"
 #include "support/fixture.h"
 
@@ -51,12 +52,12 @@ TEST(FilesTest, LinesEndAtLineFeedAndTextEndsAtCtrlZ) {
       {"empty lines", "\r\n\n", {"", ""}},
   };
   testing_support::TempFolder folder;
-  for (const LinesCase& c : cases) {
+  testing_support::ForEachCase(cases, &LinesCase::name, [&](const LinesCase& c) {
     std::string path = folder.Write("f.txt", c.content);
     int32_t last = kIoOk;
-    EXPECT_EQ(ReadAllLines(path, last), c.lines) << c.name;
-    EXPECT_EQ(last, kIoEndOfFile) << c.name;
-  }
+    EXPECT_EQ(ReadAllLines(path, last), c.lines);
+    EXPECT_EQ(last, kIoEndOfFile);
+  });
 }
 
 TEST(FilesTest, LongLinesComeWholeUpToTheLimit) {
@@ -93,15 +94,15 @@ TEST(FilesTest, LinesPastTheLimitFailAndAreSkipped) {
       {"empty line stays a line", "\n\n", {{kIoOk, ""}, {kIoOk, ""}, {kIoEndOfFile, ""}}},
   };
   testing_support::TempFolder folder;
-  for (const LimitCase& c : cases) {
+  testing_support::ForEachCase(cases, &LimitCase::name, [&](const LimitCase& c) {
     File file;
     ASSERT_EQ(file.Open(folder.Write("limit.txt", c.content), File::Mode::Read), kIoOk);
     for (size_t i = 0; i < c.reads.size(); ++i) {
       std::string line = "stale";
-      EXPECT_EQ(file.ReadLine(line, 8), c.reads[i].first) << c.name << " read " << i;
-      EXPECT_EQ(line, c.reads[i].second) << c.name << " read " << i;
+      EXPECT_EQ(file.ReadLine(line, 8), c.reads[i].first) << "read " << i;
+      EXPECT_EQ(line, c.reads[i].second) << "read " << i;
     }
-  }
+  });
 }
 
 TEST(FilesTest, OnlyRegularFilesOpen) {

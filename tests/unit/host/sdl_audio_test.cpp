@@ -4,7 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include "base/wav_header.h"
 #include "host/audio/wave_out.h"
+#include "speech/sound.h"
 #include "speech/wav_player.h"
 #include "support/fixture.h"
 
@@ -81,7 +83,7 @@ TEST(SdlAudioTest, ThePlayerWaitsForTheSoundToBeHeard) {
   ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   ScopedEnv audio("ORVALO_AUDIO", "sdl");
   testing_support::ResetAll();
-  std::vector<uint8_t> image = speech::WavMakeHeader(2205, 11025, 1, 8);  // 200 ms
+  std::vector<uint8_t> image = base::WavMakeHeader(2205, 11025, 1, 8);  // 200 ms
   image.resize(image.size() + 2205, 140);
   auto start = std::chrono::steady_clock::now();
   speech::WavPlayImageWait(image.data(), image.size());

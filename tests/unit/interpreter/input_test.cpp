@@ -58,7 +58,7 @@ TEST(LeTest, PasswordsAreNotVisible) {
   testing_support::ScopedEnv keys("ORVALO_KEYS", "abc{Enter}");
   testing_support::ResetAll();
   screen::ScreenSetCurrentAttribute(0x1E);
-  ASSERT_TRUE(ScriptExecuteLine("LE SENHA s", false));
+  ASSERT_TRUE(ScriptExecuteLine("LE SENHA s", LineSource::Program));
   EXPECT_EQ(Variable('S'), "abc");
   EXPECT_EQ(screen::ScreenCharAt(1, 1), 'a');
   EXPECT_EQ(screen::ScreenAttrAt(1, 1), 0);

@@ -1,9 +1,11 @@
 // The argument readers, expressions and conditions, as tables of cases.
+#include "interpreter/readers.h"
+
 #include <gtest/gtest.h>
 
-#include "interpreter/readers.h"
 #include "interpreter/script_list.h"
 #include "interpreter/state.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace interpreter {
@@ -57,16 +59,16 @@ TEST_F(ReadersTest, ReadOperand) {
       {"#1", false, "", ""},
       {"\xE9", false, "", ""},
   };
-  for (const OperandCase& c : cases) {
+  testing_support::ForEachCase(cases, &OperandCase::text, [&](const OperandCase& c) {
     std::string_view rest = c.text;
     std::string value;
     bool ok = ReadOperand(rest, value);
-    EXPECT_EQ(ok, c.ok) << c.text;
+    EXPECT_EQ(ok, c.ok);
     if (ok && c.ok) {
-      EXPECT_EQ(value, c.value) << c.text;
-      EXPECT_EQ(rest, c.rest) << c.text;
+      EXPECT_EQ(value, c.value);
+      EXPECT_EQ(rest, c.rest);
     }
-  }
+  });
 }
 
 TEST_F(ReadersTest, ExpressionVariables) {
@@ -90,16 +92,16 @@ TEST_F(ReadersTest, ExpressionVariables) {
       {"--3", true, 3, ""},
       {"4294967297", true, 1, ""},  // literals accumulate in 32 bits
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::text, [&](const Case& c) {
     std::string_view rest = c.text;
     int32_t value = 0;
     bool ok = EvalExpression(rest, value);
-    EXPECT_EQ(ok, c.ok) << c.text;
+    EXPECT_EQ(ok, c.ok);
     if (ok && c.ok) {
-      EXPECT_EQ(value, c.value) << c.text;
-      EXPECT_EQ(rest, c.rest) << c.text;
+      EXPECT_EQ(value, c.value);
+      EXPECT_EQ(rest, c.rest);
     }
-  }
+  });
 }
 
 TEST_F(ReadersTest, ReadTarget) {
@@ -110,29 +112,22 @@ TEST_F(ReadersTest, ReadTarget) {
     const char* rest;
   };
   const Case cases[] = {
-      {" a = 1", true, 'A', "= 1"},
-      {"Z", true, 'Z', ""},
-      {"ab", false, 0, ""},
-      {"a1", false, 0, ""},
-      {"a.", true, 'A', "."},
-      {"$x_1 resto", true, 91, "resto"},
-      {"$X_1", true, 91, ""},
-      {"$", false, 0, ""},
-      {"$ x", false, 0, ""},
-      {"1", false, 0, ""},
-      {"", false, 0, ""},
+      {" a = 1", true, 'A', "= 1"}, {"Z", true, 'Z', ""},   {"ab", false, 0, ""},
+      {"a1", false, 0, ""},         {"a.", true, 'A', "."}, {"$x_1 resto", true, 91, "resto"},
+      {"$X_1", true, 91, ""},       {"$", false, 0, ""},    {"$ x", false, 0, ""},
+      {"1", false, 0, ""},          {"", false, 0, ""},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::text, [&](const Case& c) {
     testing_support::ResetAll();
     std::string_view rest = c.text;
     int code = 0;
     bool ok = ReadTarget(rest, code);
-    EXPECT_EQ(ok, c.ok) << c.text;
+    EXPECT_EQ(ok, c.ok);
     if (ok && c.ok) {
-      EXPECT_EQ(code, c.code) << c.text;
-      EXPECT_EQ(rest, c.rest) << c.text;
+      EXPECT_EQ(code, c.code);
+      EXPECT_EQ(rest, c.rest);
     }
-  }
+  });
 }
 
 TEST_F(ReadersTest, NameTableHoldsOneHundredAndOneNames) {
@@ -156,16 +151,16 @@ TEST_F(ReadersTest, ReadChannelAndListName) {
       {" #3  x", true, 3, "x"}, {"#3", true, 3, ""}, {"#12", false, 0, ""},
       {"#a", false, 0, ""},     {"3", false, 0, ""}, {"#", false, 0, ""},
   };
-  for (const ChannelCase& c : channels) {
+  testing_support::ForEachCase(channels, &ChannelCase::text, [&](const ChannelCase& c) {
     std::string_view rest = c.text;
     int channel = -1;
     bool ok = ReadChannel(rest, channel);
-    EXPECT_EQ(ok, c.ok) << c.text;
+    EXPECT_EQ(ok, c.ok);
     if (ok && c.ok) {
-      EXPECT_EQ(channel, c.channel) << c.text;
-      EXPECT_EQ(rest, c.rest) << c.text;
+      EXPECT_EQ(channel, c.channel);
+      EXPECT_EQ(rest, c.rest);
     }
-  }
+  });
   struct ListCase {
     const char* text;
     bool ok;
@@ -180,16 +175,16 @@ TEST_F(ReadersTest, ReadChannelAndListName) {
       {"[", false, "", ""},
       {"abc]", false, "", ""},
   };
-  for (const ListCase& c : lists) {
+  testing_support::ForEachCase(lists, &ListCase::text, [&](const ListCase& c) {
     std::string_view rest = c.text;
     std::string name;
     bool ok = ReadListName(rest, name);
-    EXPECT_EQ(ok, c.ok) << c.text;
+    EXPECT_EQ(ok, c.ok);
     if (ok && c.ok) {
-      EXPECT_EQ(name, c.name) << c.text;
-      EXPECT_EQ(rest, c.rest) << c.text;
+      EXPECT_EQ(name, c.name);
+      EXPECT_EQ(rest, c.rest);
     }
-  }
+  });
 }
 
 TEST_F(ReadersTest, ToInteger) {
@@ -199,20 +194,33 @@ TEST_F(ReadersTest, ToInteger) {
     int32_t value;
   };
   const Case cases[] = {
-      {"42", true, 42},          {"  -7", true, -7},        {"+5", true, 5},
-      {"$1F", true, 31},         {"x10", true, 16},         {"0x10", true, 16},
-      {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
-      {"2147483648", false, 0},  {"", false, 0},            {"12 ", false, 0},
-      {"1a", false, 0},          {"-", false, 0},           {"$", false, 0},
+      {"42", true, 42},
+      {"  -7", true, -7},
+      {"+5", true, 5},
+      {"$1F", true, 31},
+      {"x10", true, 16},
+      {"0x10", true, 16},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483647 - 1},
+      {"2147483648", false, 0},
+      {"", false, 0},
+      {"12 ", false, 0},
+      {"1a", false, 0},
+      {"-", false, 0},
+      {"$", false, 0},
       {"99999999999999999999", false, 0},
-      {"999999999", true, 999999999}, {"-999999999", true, -999999999},
-      {"1234567890", true, 1234567890}, {"-0", true, 0}, {"007", true, 7}, {"-1-", false, 0},
+      {"999999999", true, 999999999},
+      {"-999999999", true, -999999999},
+      {"1234567890", true, 1234567890},
+      {"-0", true, 0},
+      {"007", true, 7},
+      {"-1-", false, 0},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::text, [&](const Case& c) {
     int32_t value = 0;
-    EXPECT_EQ(ToInteger(c.text, value), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(value, c.value) << c.text;
-  }
+    EXPECT_EQ(ToInteger(c.text, value), c.ok);
+    if (c.ok) EXPECT_EQ(value, c.value);
+  });
 }
 
 TEST_F(ReadersTest, CompareKey) {
@@ -270,16 +278,16 @@ TEST_F(ReadersTest, Conditions) {
       {"1", false, false, ""},
       {"", false, false, ""},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::text, [&](const Case& c) {
     std::string_view rest = c.text;
     bool truth = false;
     bool ok = EvalCondition(rest, truth);
-    EXPECT_EQ(ok, c.ok) << c.text;
+    EXPECT_EQ(ok, c.ok);
     if (ok && c.ok) {
-      EXPECT_EQ(truth, c.truth) << c.text;
-      EXPECT_EQ(rest, c.rest) << c.text;
+      EXPECT_EQ(truth, c.truth);
+      EXPECT_EQ(rest, c.rest);
     }
-  }
+  });
 }
 
 }  // namespace

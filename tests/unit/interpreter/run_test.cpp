@@ -44,22 +44,23 @@ TEST(RunTest, AccentedWordsReachTheSameHandler) {
   testing_support::ResetAll();
   for (const char* word : {"ESCREVE", "escreve", "EsCrEvE"}) {
     std::string line = std::string(word) + " MUDO \"x\"";
-    EXPECT_TRUE(ScriptExecuteLine(line, false)) << word;
+    EXPECT_TRUE(ScriptExecuteLine(line, LineSource::Program)) << word;
   }
 }
 
 TEST(RunTest, OneLineFlagRefusesBlockWords) {
   testing_support::ResetAll();
-  for (const char* line : {"REPETE 3", "enquanto 1 = 1", "SENAO", "sen\xE3o", "SEN\xC3O", "FIM SE"}) {
+  for (const char* line :
+       {"REPETE 3", "enquanto 1 = 1", "SENAO", "sen\xE3o", "SEN\xC3O", "FIM SE"}) {
     State().errorFlag = false;
-    EXPECT_FALSE(ScriptExecuteLine(line, true)) << line;
+    EXPECT_FALSE(ScriptExecuteLine(line, LineSource::OneLine)) << line;
     EXPECT_FALSE(State().errorFlag) << line;
   }
 }
 
 TEST(RunTest, Debug) {
-  auto run = RunLines({"DEBUG", "SEJA   $x   =  1  ", "DEBUG -", "SEJA $y = 2", "DEBUG n",
-                       "DEBUG Nao"});
+  auto run =
+      RunLines({"DEBUG", "SEJA   $x   =  1  ", "DEBUG -", "SEJA $y = 2", "DEBUG n", "DEBUG Nao"});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.rows[0], "Debug ligado");
   EXPECT_EQ(run.rows[1], "SEJA $x   =  1");
@@ -81,9 +82,8 @@ TEST(RunTest, Labels) {
     int32_t line;
   };
   const Case cases[] = {
-      {"entrada", true, 1}, {"EnTrAdA", true, 1}, {"recuado", false, 0},
-      {"fim", false, 0},    {"fim  ", true, 3},   {"dup", true, 5},
-      {"", false, 0},
+      {"entrada", true, 1}, {"EnTrAdA", true, 1}, {"recuado", false, 0}, {"fim", false, 0},
+      {"fim  ", true, 3},   {"dup", true, 5},     {"", false, 0},
   };
   for (const Case& c : cases) {
     State().currentLine = 99;

@@ -68,21 +68,21 @@ TEST_F(SejaTest, Forms) {
   };
   for (const Case& c : cases) {
     testing_support::ResetAll();
-    EXPECT_EQ(ScriptExecuteLine(c.line, false), c.ok) << c.line;
+    EXPECT_EQ(ScriptExecuteLine(c.line, LineSource::Program), c.ok) << c.line;
     EXPECT_EQ(Variable(NamedVariableCode("R")), c.value) << c.line;
   }
 }
 
 TEST_F(SejaTest, LetterVariablesIgnoreCase) {
-  EXPECT_TRUE(ScriptExecuteLine("SEJA n = 3", false));
-  EXPECT_TRUE(ScriptExecuteLine("SEJA $x = N", false));
+  EXPECT_TRUE(ScriptExecuteLine("SEJA n = 3", LineSource::Program));
+  EXPECT_TRUE(ScriptExecuteLine("SEJA $x = N", LineSource::Program));
   EXPECT_EQ(Variable(NamedVariableCode("x")), "3");
 }
 
 TEST_F(SejaTest, RandStaysInRangeAndRepeats) {
   std::vector<std::string> first;
   for (int i = 0; i < 50; ++i) {
-    ASSERT_TRUE(ScriptExecuteLine("SEJA $r = RAND 6", false));
+    ASSERT_TRUE(ScriptExecuteLine("SEJA $r = RAND 6", LineSource::Program));
     const std::string& value = Variable(NamedVariableCode("R"));
     int32_t n;
     ASSERT_TRUE(ToInteger(value, n));
@@ -92,19 +92,19 @@ TEST_F(SejaTest, RandStaysInRangeAndRepeats) {
   }
   testing_support::ResetAll();
   for (int i = 0; i < 50; ++i) {
-    ASSERT_TRUE(ScriptExecuteLine("SEJA $r = RAND 6", false));
+    ASSERT_TRUE(ScriptExecuteLine("SEJA $r = RAND 6", LineSource::Program));
     EXPECT_EQ(Variable(NamedVariableCode("R")), first[static_cast<size_t>(i)]);
   }
 }
 
 TEST_F(SejaTest, TempoGrowsWithPauses) {
-  ASSERT_TRUE(ScriptExecuteLine("SEJA $t = TEMPO", false));
+  ASSERT_TRUE(ScriptExecuteLine("SEJA $t = TEMPO", LineSource::Program));
   int32_t before;
   ASSERT_TRUE(ToInteger(Variable(NamedVariableCode("T")), before));
   EXPECT_GE(before, 0);
   EXPECT_LT(before, 10);
   screen::PauseMs(1000);
-  ASSERT_TRUE(ScriptExecuteLine("SEJA $t = TEMPO", false));
+  ASSERT_TRUE(ScriptExecuteLine("SEJA $t = TEMPO", LineSource::Program));
   int32_t after;
   ASSERT_TRUE(ToInteger(Variable(NamedVariableCode("T")), after));
   EXPECT_EQ(after - before, 100);
@@ -112,7 +112,7 @@ TEST_F(SejaTest, TempoGrowsWithPauses) {
 
 TEST_F(SejaTest, Params) {
   ScriptSetParams({"a.mp3", "b c"});
-  ASSERT_TRUE(ScriptExecuteLine("SEJA $p = PARAMS", false));
+  ASSERT_TRUE(ScriptExecuteLine("SEJA $p = PARAMS", LineSource::Program));
   EXPECT_EQ(Variable(NamedVariableCode("P")), "2 a.mp3 b c");
 }
 

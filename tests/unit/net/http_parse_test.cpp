@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "net/http.h"
+#include "support/cases.h"
 
 namespace {
 
@@ -103,11 +104,11 @@ TEST(HttpLines, HeadersByName) {
       {"X-Location: y", net::HeaderKind::Other, ""},
       {"", net::HeaderKind::Other, ""},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::line, [&](const Case& c) {
     net::Header header = net::ClassifyHeader(c.line);
-    EXPECT_EQ(header.kind, c.kind) << c.line;
-    EXPECT_EQ(header.value, c.value) << c.line;
-  }
+    EXPECT_EQ(header.kind, c.kind);
+    EXPECT_EQ(header.value, c.value);
+  });
 }
 
 TEST(HttpLines, ContentLengthIsADecimalWithin64Bits) {

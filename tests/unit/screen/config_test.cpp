@@ -5,6 +5,7 @@
 
 #include "host/system/paths.h"
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace screen {
@@ -110,11 +111,11 @@ TEST_F(ConfigTest, IntegerRule) {
       {"15", 15, true},   {"15x", 15, false}, {"$1F", 31, true}, {"0x10", 16, true},
       {"  -3", -3, true}, {"", 0, false},     {"x", 0, false},   {"+7", 7, true},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::text, [](const Case& c) {
     ConfigNumber n = ConfigParseInt(c.text);
-    EXPECT_EQ(n.value, c.value) << c.text;
-    EXPECT_EQ(n.whole, c.whole) << c.text;
-  }
+    EXPECT_EQ(n.value, c.value);
+    EXPECT_EQ(n.whole, c.whole);
+  });
 }
 
 TEST_F(ConfigTest, ValuesAreTrimmedCutAndCaseBlind) {
@@ -149,10 +150,10 @@ TEST_F(ConfigTest, KeysTheUserFileLeavesOutComeFromTheInstallation) {
       {"VIDEO", "FONTE", ""},  // present and empty: the user's choice stands
       {"NADA", "NADA", ""},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ConfigRead(c.section, c.key), c.value) << c.key;
-    EXPECT_EQ(ConfigReadRaw(c.section, c.key), c.value) << c.key;
-  }
+  testing_support::ForEachCase(cases, &Case::key, [](const Case& c) {
+    EXPECT_EQ(ConfigRead(c.section, c.key), c.value);
+    EXPECT_EQ(ConfigReadRaw(c.section, c.key), c.value);
+  });
   // The window's own reads, with their defaults for keys neither file holds.
   EXPECT_EQ(ConfigReadRawOr("VIDEO", "CANTOTELA", "x"), "SIM");
   EXPECT_EQ(ConfigReadRawOr("VIDEO", "CORLETRA", "x"), "14");

@@ -1,59 +1,73 @@
-// The square-wave image of ToneStart, byte for byte, and its looping playback.
+// The square-wave image of ToneStart against golden figures, and its looping playback.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "base/little_endian.h"
 #include "host/audio/wave_out.h"
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace screen {
 namespace {
 
-uint32_t Le32(const std::vector<uint8_t>& image, size_t at) {
-  return base::ReadLe32(&image[at]);
+// FNV-1a over the samples: a fingerprint that changes with any byte.
+uint32_t Fingerprint(const std::vector<uint8_t>& image) {
+  uint32_t hash = 0x811C9DC5u;
+  for (size_t i = 44; i < image.size(); ++i) hash = (hash ^ image[i]) * 0x01000193u;
+  return hash;
 }
 
-// The samples written independently from the rule: each period starts at k * 11025 / hz
-// with half + 1 samples of 96, then 160 up to and including the next period's start.
-std::vector<uint8_t> Expected(int hz) {
-  std::vector<uint8_t> samples(11027, 0);
-  int period = 11025 / hz, half = period / 2, p = 0;
-  for (int k = 0;; ++k) {
-    p = k * 11025 / hz;
-    if (p > 11025 - period) break;
-    for (int i = p; i <= p + half; ++i) samples[i] = 96;
-    for (int i = p + half; i <= p + period; ++i) samples[i] = 160;
-  }
-  samples[p - 1] = 128;
-  samples.resize(p);
-  return samples;
+// The header every tone shares: one second of 11025 samples, 8-bit mono.
+void ExpectToneHeader(const std::vector<uint8_t>& image) {
+  const uint8_t* h = image.data();
+  EXPECT_EQ(std::string(h, h + 4), "RIFF");
+  EXPECT_EQ(base::ReadLe32(h + 4), 11061u);
+  EXPECT_EQ(std::string(h + 8, h + 16), "WAVEfmt ");
+  EXPECT_EQ(base::ReadLe32(h + 16), 16u);
+  EXPECT_EQ(base::ReadLe16(h + 20), 1u);  // PCM
+  EXPECT_EQ(base::ReadLe16(h + 22), 1u);  // mono
+  EXPECT_EQ(base::ReadLe32(h + 24), 11025u);
+  EXPECT_EQ(base::ReadLe32(h + 28), 11025u);
+  EXPECT_EQ(base::ReadLe16(h + 32), 1u);  // block align
+  EXPECT_EQ(base::ReadLe16(h + 34), 8u);  // bits
+  EXPECT_EQ(std::string(h + 36, h + 40), "data");
+  EXPECT_EQ(base::ReadLe32(h + 40), 11025u);
 }
 
 TEST(ToneTest, ImageBytes) {
+  // Samples of 96 (low) and 160 (high), the first twelve, and the fingerprint of all;
+  // the last sample is always 128.
   struct Case {
     int hz;
+    size_t low, high;
+    std::vector<uint8_t> start;
+    uint32_t fingerprint;
   };
-  const Case cases[] = {{100}, {400}, {800}, {1600}, {1}, {3000}, {7}, {4410}, {11025}};
-  for (const Case& c : cases) {
+  const Case cases[] = {
+      {100, 5500, 5524, {96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96}, 0x6D2F3A5Fu},
+      {400, 5200, 5824, {96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96}, 0x2708A2DFu},
+      {800, 4800, 6224, {96, 96, 96, 96, 96, 96, 160, 160, 160, 160, 160, 160}, 0x4FDD745Fu},
+      {1600, 4800, 6224, {96, 96, 96, 160, 160, 160, 96, 96, 96, 160, 160, 160}, 0xABA0295Fu},
+      {1, 5512, 5512, {96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96}, 0xC6AE4F5Fu},
+      {3000, 3000, 8024, {96, 160, 160, 96, 160, 160, 160, 96, 160, 160, 160, 96}, 0x5AE055DFu},
+      {7, 5509, 5515, {96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96}, 0xE6D37B1Fu},
+      {4410, 4410, 6614, {96, 160, 96, 160, 160, 96, 160, 96, 160, 160, 96, 160}, 0x21581FDFu},
+      {11025, 0, 11024, {160, 160, 160, 160, 160, 160, 160, 160, 160, 160, 160, 160}, 0x23CF675Fu},
+  };
+  testing_support::ForEachCase(cases, &Case::hz, [](const Case& c) {
     std::vector<uint8_t> image = ToneImage(c.hz);
-    ASSERT_GE(image.size(), 44u) << c.hz;
-    EXPECT_EQ(std::memcmp(image.data(), "RIFF", 4), 0);
-    EXPECT_EQ(std::memcmp(image.data() + 8, "WAVEfmt ", 8), 0);
-    EXPECT_EQ(Le32(image, 16), 16u);
-    EXPECT_EQ(base::ReadLe16(&image[20]), 1);  // PCM
-    EXPECT_EQ(base::ReadLe16(&image[22]), 1);  // mono
-    EXPECT_EQ(Le32(image, 24), 11025u);
-    EXPECT_EQ(Le32(image, 28), 11025u);
-    EXPECT_EQ(base::ReadLe16(&image[32]), 1);  // block align
-    EXPECT_EQ(base::ReadLe16(&image[34]), 8);  // bits
-    std::vector<uint8_t> expected = Expected(c.hz);
-    EXPECT_EQ(Le32(image, 40), expected.size()) << c.hz;
-    EXPECT_EQ(Le32(image, 4), expected.size() + 36) << c.hz;
-    EXPECT_EQ(std::vector<uint8_t>(image.begin() + 44, image.end()), expected) << c.hz;
-  }
+    ASSERT_EQ(image.size(), 44u + 11025u);
+    ExpectToneHeader(image);
+    EXPECT_EQ(static_cast<size_t>(std::count(image.begin() + 44, image.end(), 96)), c.low);
+    EXPECT_EQ(static_cast<size_t>(std::count(image.begin() + 44, image.end(), 160)), c.high);
+    EXPECT_EQ(std::vector<uint8_t>(image.begin() + 44, image.begin() + 56), c.start);
+    EXPECT_EQ(image.back(), 128);
+    EXPECT_EQ(Fingerprint(image), c.fingerprint);
+  });
 }
 
 TEST(ToneTest, FirstSamplesOfEightHundredHertz) {

@@ -1,12 +1,15 @@
 // Number words, and times and dates spoken from recorded words.
+#include "speech/numbers.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "speech/numbers.h"
+#include "base/wav_header.h"
 #include "speech/speech.h"
 #include "speech/wav_player.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace speech {
@@ -38,12 +41,18 @@ TEST(NumbersTest, NumberToWords) {
       {2024, "dois mil e vinte e quatro"},
       {21000, "vinte e um mil "},
       {1000000, "um milh\xE3o "},
-      {2500000, "dois milh\xF5" "es e quinhentos mil "},
+      {2500000,
+       "dois milh\xF5"
+       "es e quinhentos mil "},
       {1001000, "um milh\xE3o e um mil "},  // only a leading "um mil" loses its "um"
       {1000000000, "um bilh\xE3o "},
-      {999999999999999, "novecentos e noventa e nove trilh\xF5" "es novecentos e noventa e nove "
-                        "bilh\xF5" "es novecentos e noventa e nove milh\xF5" "es novecentos e "
-                        "noventa e nove mil e novecentos e noventa e nove"},
+      {999999999999999,
+       "novecentos e noventa e nove trilh\xF5"
+       "es novecentos e noventa e nove "
+       "bilh\xF5"
+       "es novecentos e noventa e nove milh\xF5"
+       "es novecentos e "
+       "noventa e nove mil e novecentos e noventa e nove"},
   };
   for (const Case& c : cases) EXPECT_EQ(NumberToWords(c.n), c.words) << c.n;
 }
@@ -54,9 +63,18 @@ TEST(NumbersTest, WordFileNames) {
     const char* name;
   };
   const Case cases[] = {
-      {"quatorze", "_quatorz"},   {"dezesseis", "_dezesse"}, {"dezessete", "_dezeset"},
-      {"dezenove", "_dezenov"},   {"milh\xF5" "es", "_milhoes"}, {"trilh\xF5" "es", "_trilhoe"},
-      {"milh\xE3o", "_milhao"},   {"um", "_um"},
+      {"quatorze", "_quatorz"},
+      {"dezesseis", "_dezesse"},
+      {"dezessete", "_dezeset"},
+      {"dezenove", "_dezenov"},
+      {"milh\xF5"
+       "es",
+       "_milhoes"},
+      {"trilh\xF5"
+       "es",
+       "_trilhoe"},
+      {"milh\xE3o", "_milhao"},
+      {"um", "_um"},
   };
   for (const Case& c : cases) EXPECT_EQ(WordFileName(c.word), c.name) << c.word;
 }
@@ -68,9 +86,9 @@ class SpokenWordsTest : public ::testing::Test {
   void SetUp() override {
     xdg_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", temp_.path().string());
     trace_ = std::make_unique<ScopedEnv>("ORVALO_TRACE", (temp_.path() / "trace").string());
-    temp_.Write("Orvalo/Orvalo.ini",
-                "[TRADUTOR]\nDIRLETRAS=" + (temp_.path() / "letras").string() +
-                    "\nDIRDIFONES=" + (temp_.path() / "difones").string() + "\n");
+    temp_.Write("Orvalo/Orvalo.ini", "[TRADUTOR]\nDIRLETRAS=" + (temp_.path() / "letras").string() +
+                                         "\nDIRDIFONES=" + (temp_.path() / "difones").string() +
+                                         "\n");
     // An empty voice: the engine opens, and only recorded words sound.
     for (const char* file : {"regras.rgr", "portug.exc", "DIFONES2.IND", "DIFONES2.DIF"})
       temp_.Write(std::string("difones/") + file, "");
@@ -80,7 +98,7 @@ class SpokenWordsTest : public ::testing::Test {
   }
 
   void Recording(const std::string& name, size_t samples) {
-    std::vector<uint8_t> image = WavMakeHeader(static_cast<uint32_t>(samples), 11025, 1, 8);
+    std::vector<uint8_t> image = base::WavMakeHeader(static_cast<uint32_t>(samples), 11025, 1, 8);
     image.resize(44 + samples, 128);
     temp_.Write("letras/" + name + ".wav",
                 std::string(reinterpret_cast<const char*>(image.data()), image.size()));
@@ -101,8 +119,9 @@ TEST_F(SpokenWordsTest, WordsJoinIntoOneSound) {
   for (const char* name : {"_vinte", "_e", "_um", "_uma"}) Recording(name, 1000);
   SpeakWords(NumberToWords(21), Gender::Masculine);
   SpeakWords(NumberToWords(21), Gender::Feminine);
-  EXPECT_EQ(Trace(), "words _vinte _e _um\nimage 11025 8 1 3000\n"
-                     "words _vinte _e _uma\nimage 11025 8 1 3000\n");
+  EXPECT_EQ(Trace(),
+            "words _vinte _e _um\nimage 11025 8 1 3000\n"
+            "words _vinte _e _uma\nimage 11025 8 1 3000\n");
 }
 
 TEST_F(SpokenWordsTest, LongSoundsSplitAtThirtyThousandSamples) {
@@ -110,8 +129,9 @@ TEST_F(SpokenWordsTest, LongSoundsSplitAtThirtyThousandSamples) {
   Recording("_mil", 20000);
   Recording("_e", 100);
   SpeakWords("mil e cem", Gender::Masculine);
-  EXPECT_EQ(Trace(), "words _mil _e\nimage 11025 8 1 20100\n"
-                     "words _cem\nimage 11025 8 1 20000\n");
+  EXPECT_EQ(Trace(),
+            "words _mil _e\nimage 11025 8 1 20100\n"
+            "words _cem\nimage 11025 8 1 20000\n");
 }
 
 TEST_F(SpokenWordsTest, MissingRecordingsAreSkipped) {
@@ -134,7 +154,8 @@ TEST_F(SpokenWordsTest, HoursAndMinutes) {
       {12, 0, "words _doze|wav _horas.wav|"},
       {22, 2, "words _vinte _e _duas|wav _horas.wav|words _dois|wav _minutos.wav|"},
   };
-  for (const Case& c : cases) {
+  auto time = [](const Case& c) { return std::to_string(c.h) + ":" + std::to_string(c.m); };
+  testing_support::ForEachCase(cases, time, [&](const Case& c) {
     testing_support::ResetAll();
     SpeechStart(0, "");
     SpeakHoursMinutes(c.h, c.m);
@@ -142,14 +163,14 @@ TEST_F(SpokenWordsTest, HoursAndMinutes) {
     std::istringstream lines(Trace());
     for (std::string line; std::getline(lines, line);)
       if (line.rfind("image", 0) != 0) compact += line + "|";
-    EXPECT_EQ(compact, c.trace) << c.h << ":" << c.m;
-  }
+    EXPECT_EQ(compact, c.trace);
+  });
 }
 
 TEST_F(SpokenWordsTest, Dates) {
-  for (const char* name : {"_dois", "_mil", "_vinte", "_e", "_quatro", "_noventa", "_nove",
-                           "_trinta", "_um", "_Sexta", "_Sabado", "_primeir", "_de", "_Marco",
-                           "_Janeiro", "_Dezembr"})
+  for (const char* name :
+       {"_dois", "_mil", "_vinte", "_e", "_quatro", "_noventa", "_nove", "_trinta", "_um", "_Sexta",
+        "_Sabado", "_primeir", "_de", "_Marco", "_Janeiro", "_Dezembr"})
     Recording(name, 10);
   struct Case {
     int d, m, y;
@@ -166,7 +187,10 @@ TEST_F(SpokenWordsTest, Dates) {
        "wav _Sexta.wav|words _trinta _e _um|wav _de.wav|wav _Dezembr.wav|wav _de.wav|"
        "words _noventa _e _nove|"},
   };
-  for (const Case& c : cases) {
+  auto date = [](const Case& c) {
+    return std::to_string(c.d) + "/" + std::to_string(c.m) + "/" + std::to_string(c.y);
+  };
+  testing_support::ForEachCase(cases, date, [&](const Case& c) {
     testing_support::ResetAll();
     SpeechStart(0, "");
     SpeakDate(c.d, c.m, c.y);
@@ -174,8 +198,8 @@ TEST_F(SpokenWordsTest, Dates) {
     std::istringstream lines(Trace());
     for (std::string line; std::getline(lines, line);)
       if (line.rfind("image", 0) != 0) compact += line + "|";
-    EXPECT_EQ(compact, c.trace) << c.d << "/" << c.m << "/" << c.y;
-  }
+    EXPECT_EQ(compact, c.trace);
+  });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <array>
 #include <fstream>
 
+#include "base/wav_header.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
 #include "screen/screen.h"
@@ -78,7 +79,7 @@ class SoundTest : public ::testing::Test {
   }
   // An 8-bit mono image of the given length at 11025 Hz.
   static std::vector<uint8_t> Image(uint32_t bytes) {
-    std::vector<uint8_t> image = WavMakeHeader(bytes, 11025, 1, 8);
+    std::vector<uint8_t> image = base::WavMakeHeader(bytes, 11025, 1, 8);
     image.resize(image.size() + bytes, 150);
     return image;
   }

@@ -4,14 +4,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <sstream>
+#include <thread>
 
+#include "base/wav_header.h"
 #include "screen/screen.h"
 #include "speech/numbers.h"
 #include "speech/sound.h"
 #include "speech/speech.h"
 #include "speech/wav_player.h"
+#include "support/cases.h"
 #include "support/diphone_files.h"
 #include "support/fixture.h"
 
@@ -31,9 +33,9 @@ class FrontEndSpeakTest : public ::testing::Test {
     temp_.Write("Orvalo/Orvalo.ini", "[TRADUTOR]\nDIRLETRAS=" + letters + "\nDIRDIFONES=" + units +
                                          "\n[SINTETIZADOR]\nPAUSAPONTO3=100\n");
     for (int c = 0; c < 256; ++c) Recording("_" + std::to_string(c));
-    for (const char* name : {"_zero", "_MENOS", "_SEMBAT", "_SEMENER", "_unknown", "_sete",
-                             "_cento", "_cem", "_e", "_vinte", "_tres", "_mil", "_quatro", "_cinco",
-                             "_seis", "_doze", "_oitenta"})
+    for (const char* name :
+         {"_zero", "_MENOS", "_SEMBAT", "_SEMENER", "_unknown", "_sete", "_cento", "_cem", "_e",
+          "_vinte", "_tres", "_mil", "_quatro", "_cinco", "_seis", "_doze", "_oitenta"})
       Recording(name);
     temp_.Write("difones/regras.rgr", "");
     temp_.Write("difones/portug.exc", "");
@@ -50,7 +52,7 @@ class FrontEndSpeakTest : public ::testing::Test {
   }
 
   void Recording(const std::string& name) {
-    std::vector<uint8_t> image = WavMakeHeader(10, 11025, 1, 8);
+    std::vector<uint8_t> image = base::WavMakeHeader(10, 11025, 1, 8);
     image.resize(54, 128);
     temp_.Write("letras/" + name + ".wav",
                 std::string(reinterpret_cast<const char*>(image.data()), image.size()));
@@ -88,11 +90,11 @@ TEST_F(FrontEndSpeakTest, TextsBecomeNumbersCharactersAndPauses) {
       {"http://x", "wav _58.wav|wav _47.wav|wav _47.wav|"},
       {"(12)", "wav _40.wav|words _doze|wav _41.wav|"},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::text, [&](const Case& c) {
     Start();
     Speak(c.text);
-    EXPECT_EQ(Events(), c.events) << c.text;
-  }
+    EXPECT_EQ(Events(), c.events);
+  });
 }
 
 TEST_F(FrontEndSpeakTest, WordsReachTheWavPlayerThroughTheVoice) {
@@ -218,23 +220,6 @@ TEST_F(FrontEndSpeakTest, ExternalPathReturnsAtOnceAndCharactersWaitForIt) {
   EXPECT_EQ(Events(), "synth 5 ol\xC3\xA1 123|wav _97.wav|");
 }
 
-TEST_F(FrontEndSpeakTest, HostileTextsNeverCrash) {
-  Start();
-  std::string all;
-  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
-  Speak(all);
-  Speak(std::string(1000, '7'));
-  Speak(std::string(100000, '='));
-  Speak(std::string(5000, '-'));
-  Speak("");
-  Speak("0");
-  Speak("-");
-  std::filesystem::remove_all(temp_.path() / "letras");
-  Speak("a1!");
-  SpellText("xyz");
-  SUCCEED();
-}
-
 }  // namespace
 }  // namespace speech
 
@@ -255,14 +240,14 @@ std::string AwaitFile(const std::filesystem::path& file) {
 
 TEST_F(FrontEndSpeakTest, OpenTargetPassesTheTextAsOneArgumentWithoutAShell) {
   const auto out = temp_.path() / "args";
-  const std::string program = temp_.Write(
-      "abrir.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > " +
-                      out.string() + "\necho end >> " + out.string() + "\n");
+  const std::string program =
+      temp_.Write("abrir.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > " +
+                                  out.string() + "\necho end >> " + out.string() + "\n");
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-  temp_.Write("Orvalo/Orvalo.ini",
-              "[TRADUTOR]\nDIRLETRAS=" + (temp_.path() / "letras").string() +
-                  "\nDIRDIFONES=" + (temp_.path() / "difones").string() +
-                  "\n[ORVALO]\nPROG.HTM=" + program + "\nPROG.PDF=" + program + "\n");
+  temp_.Write("Orvalo/Orvalo.ini", "[TRADUTOR]\nDIRLETRAS=" + (temp_.path() / "letras").string() +
+                                       "\nDIRDIFONES=" + (temp_.path() / "difones").string() +
+                                       "\n[ORVALO]\nPROG.HTM=" + program + "\nPROG.PDF=" + program +
+                                       "\n");
   Start();
   OpenTarget("https://exemplo.com/a b;$(touch x)`id`");
   EXPECT_EQ(AwaitFile(out), "[https://exemplo.com/a b;$(touch x)`id`]\nend\n");

@@ -6,12 +6,16 @@
 
 #include <cstring>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "base/little_endian.h"
+#include "base/wav_header.h"
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
 #include "screen/config.h"
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace speech {
@@ -83,20 +87,20 @@ TEST_F(WavPlayerTest, DataIsPlayedInPiecesThatNeverLeaveAShortLastOne) {
       {16640, {8192, 8192, 256}},
       {0, {}},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::dataBytes, [&](const Case& c) {
     testing_support::ResetAll();
-    EXPECT_EQ(Play(Wav(11025, 8, 1, std::string(c.dataBytes, 'x'))), 0) << c.dataBytes;
-    EXPECT_EQ(CapturedSizes(), c.buffers) << c.dataBytes;
-  }
+    EXPECT_EQ(Play(Wav(11025, 8, 1, std::string(c.dataBytes, 'x'))), 0);
+    EXPECT_EQ(CapturedSizes(), c.buffers);
+  });
 }
 
 TEST_F(WavPlayerTest, ShortByteMonoPieceIsPaddedWithSilence) {
   ASSERT_EQ(Play(Wav(11025, 8, 1, std::string(100, '\xC8'))), 0);
   ASSERT_EQ(Captured().size(), 1u);
-  const auto& data = Captured()[0].data;
-  ASSERT_EQ(data.size(), 256u);
-  for (size_t i = 0; i < 99; ++i) ASSERT_EQ(data[i], 0xC8) << i;
-  for (size_t i = 99; i < 256; ++i) ASSERT_EQ(data[i], 128) << i;
+  // The last sample of the piece and the padding up to 256 bytes are silence.
+  std::vector<uint8_t> expected(99, 0xC8);
+  expected.resize(256, 128);
+  EXPECT_EQ(Captured()[0].data, expected);
 }
 
 TEST_F(WavPlayerTest, PiecesJoinOnASilentByte) {
@@ -135,13 +139,13 @@ TEST_F(WavPlayerTest, RapidinhoPlaysAtOneAndAHalfTimesTheRate) {
     uint32_t played;
   };
   const Case cases[] = {{11025, 16538}, {16000, 24000}, {22050, 33075}};
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::rate, [&](const Case& c) {
     testing_support::ResetAll();
-    WavSetFastSpeech(/*rateFactor=*/true, /*cutting=*/false);
+    WavSetFastSpeech(FastRate::OneAndAHalf, FastCutting::Off);
     ASSERT_EQ(Play(Wav(c.rate, 8, 1, std::string(500, 'x'))), 0);
     ASSERT_EQ(Captured().size(), 1u);
-    EXPECT_EQ(Captured()[0].format.sampleRate, c.played) << c.rate;
-  }
+    EXPECT_EQ(Captured()[0].format.sampleRate, c.played);
+  });
 }
 
 TEST_F(WavPlayerTest, CortafalaPrefersTheRecordedFastTwinAndPlaysItUncut) {
@@ -150,7 +154,7 @@ TEST_F(WavPlayerTest, CortafalaPrefersTheRecordedFastTwinAndPlaysItUncut) {
   std::string slow(4000, '\x10');
   std::string fast(3000, '\x20');
   temp_.Write("letras/rapido/x.wav", Wav(16000, 16, 1, fast));
-  WavSetFastSpeech(false, true);
+  WavSetFastSpeech(FastRate::Off, FastCutting::On);
   EXPECT_EQ(Play(Wav(16000, 16, 1, slow), "letras/x.wav"), 0);
   EXPECT_TRUE(WavCutting());
   ASSERT_EQ(Captured().size(), 1u);
@@ -168,7 +172,7 @@ TEST_F(WavPlayerTest, TheReducedFormIgnoresTheTwinAndCutsThePlainFile) {
     testing_support::ResetAll();
     screen::ConfigSetVariant(screen::Variant::Reduced);
     if (twin) temp_.Write("letras/rapido/x.wav", Wav(16000, 16, 1, std::string(3000, '\x20')));
-    WavSetFastSpeech(false, true);
+    WavSetFastSpeech(FastRate::Off, FastCutting::On);
     std::string data;
     for (int i = 0; i < 3000; ++i) data += Le16(static_cast<uint16_t>((i % 40) * 1500));
     EXPECT_EQ(Play(Wav(16000, 16, 1, data), "letras/x.wav"), 0);
@@ -181,7 +185,7 @@ TEST_F(WavPlayerTest, TheReducedFormIgnoresTheTwinAndCutsThePlainFile) {
 }
 
 TEST_F(WavPlayerTest, CortafalaWithoutATwinCutsSixteenBitSoundToEightBits) {
-  WavSetFastSpeech(false, true);
+  WavSetFastSpeech(FastRate::Off, FastCutting::On);
   // 300 samples: too short to cut, only turned into 8 bits (high byte, sign flipped).
   std::string data;
   for (int i = 0; i < 300; ++i) data += Le16(static_cast<uint16_t>(i % 2 == 0 ? 0x7F00 : 0x8000));
@@ -204,17 +208,16 @@ std::vector<uint8_t> VoicedSignal() {
 
 TEST(WavCutTest, CuttingKeepsTheStartAndDropsEverySecondPeriod) {
   std::vector<uint8_t> in = VoicedSignal();
-  // The first peak is at 230; then, from each peak, the next period is dropped and the
-  // one after it (from its peak to the next peak) is kept.
-  std::vector<uint8_t> expected(in.begin(), in.begin() + 230);
-  size_t p2 = 230;
-  while (p2 < 2000 - 2 * (80 + 50)) {
-    size_t p1 = p2 + 100;
-    p2 = p1 + 100;
-    expected.insert(expected.end(), in.begin() + p1, in.begin() + p2 + 1);
-  }
-  // The rest runs from the last peak to the first near-silent sample.
-  expected.insert(expected.end(), in.begin() + p2, in.begin() + 1901);
+  // The ranges of the input kept, in order: up to the first peak (230); then of every two
+  // periods the first is dropped and the second kept from its peak to the next peak,
+  // both included; the rest from the last peak to the first near-silent sample.
+  const std::pair<size_t, size_t> kept[] = {
+      {0, 230},     {330, 431},   {530, 631},   {730, 831},   {930, 1031},
+      {1130, 1231}, {1330, 1431}, {1530, 1631}, {1730, 1831}, {1830, 1901},
+  };
+  std::vector<uint8_t> expected;
+  for (const auto& [from, to] : kept)
+    expected.insert(expected.end(), in.begin() + from, in.begin() + to);
   EXPECT_EQ(WavCutPiece(in.data(), in.size(), 8, 11025), expected);
 }
 
@@ -306,11 +309,11 @@ TEST_F(WavPlayerTest, BadFilesGiveTheirCodeAndNoSound) {
       {"odd chunk with its padding", Wav(11025, 8, 1, data, Chunk("LIST", "abc")), 0, 1},
       {"lower-case ids", "riff" + Wav(11025, 8, 1, data).substr(4), 0, 1},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::what, [&](const Case& c) {
     testing_support::ResetAll();
-    EXPECT_EQ(Play(c.content), c.result) << c.what;
-    EXPECT_EQ(Captured().size(), c.played) << c.what;
-  }
+    EXPECT_EQ(Play(c.content), c.result);
+    EXPECT_EQ(Captured().size(), c.played);
+  });
   testing_support::ResetAll();
   EXPECT_EQ(WavPlayFile((temp_.path() / "missing.wav").string()), -1);
   EXPECT_EQ(WavPlayFile(temp_.path().string()), -1);
@@ -345,7 +348,7 @@ TEST_F(WavPlayerTest, ADeviceThatVanishesIsReportedAndOpenedAgainForTheNextSound
 TEST_F(WavPlayerTest, ImagesPlayFromMemoryAndAreTraced) {
   ScopedEnv trace("ORVALO_TRACE", (temp_.path() / "trace.txt").string());
   testing_support::ResetAll();
-  std::vector<uint8_t> image = WavMakeHeader(300, 16000, 1, 16);
+  std::vector<uint8_t> image = base::WavMakeHeader(300, 16000, 1, 16);
   image.resize(image.size() + 300, 0x40);
   WavPlayImage(image.data(), image.size());
   while (WavBusy()) {
@@ -420,7 +423,7 @@ TEST(WavHeaderTest, CanonicalHeaders) {
       {0, 22050, 2, 16, 36, 88200},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> h = WavMakeHeader(c.bytes, c.rate, c.channels, c.bits);
+    std::vector<uint8_t> h = base::WavMakeHeader(c.bytes, c.rate, c.channels, c.bits);
     ASSERT_EQ(h.size(), 44u);
     auto at32 = [&](size_t i) { return base::ReadLe32(&h[i]); };
     auto at16 = [&](size_t i) { return base::ReadLe16(&h[i]); };

@@ -79,7 +79,8 @@ TEST_F(VoiceDataTest, OrdinaryTextFindsEveryUnit) {
   };
   for (const char* text : texts) {
     std::string phonetic = diphone::DiphoneTranscribe(base::Utf8ToCp1252(text));
-    for (const diphone::DiphoneUnit& unit : diphone::DiphoneDryRun(phonetic, false)) {
+    for (const diphone::DiphoneUnit& unit :
+         diphone::DiphoneDryRun(phonetic, diphone::PunctSounds::AsPauses)) {
       EXPECT_NE(unit.result, diphone::DiphoneUnitResult::Noise) << text << ": " << unit.name;
       EXPECT_NE(unit.result, diphone::DiphoneUnitResult::Silent) << text << ": " << unit.name;
     }
@@ -101,7 +102,8 @@ TEST_F(VoiceDataTest, SentencesJoinWithoutStepsAndKeepHeadroom) {
   for (const char* text : texts) {
     diphone::DiphoneCollector collector;
     diphone::DiphoneSetSink(&collector);
-    diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(base::Utf8ToCp1252(text)), false);
+    diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(base::Utf8ToCp1252(text)),
+                                  diphone::PunctSounds::AsPauses);
     diphone::DiphoneSetSink(nullptr);
     std::vector<int> samples;
     for (const std::vector<uint8_t>& image : collector.images)
