@@ -55,7 +55,6 @@ FORMAT_PENDING = {
     "host/profile/ini.cpp",
     "host/registry/registry.cpp",
     "host/trace/trace.cpp",
-    "interpreter/pending/automation.cpp",
     "interpreter/readers.cpp",
     "speech/numbers.cpp",
     "tests/fuzz/diphone_rules_fuzz.cpp",
