@@ -84,7 +84,9 @@ read -r bx by <<<"$(centre button)"
 read -r dx dy <<<"$(centre aleatorio)"
 
 # 1. Focus events and their objects, the object at a point, a disabled ticked check box,
-# a text field's value, and a window that comes to the front.
+# a text field's value, and a window that comes to the front. GTK announces a focus
+# change twice (at once, and again when it is idle), so the queue is emptied after the
+# first event is read; the last "0" leaves the properties as they were.
 run_script foco <<EOF
 MSAA MONITORA
 ACIONA "tab"
@@ -98,7 +100,9 @@ MSAA TIPO t
 ESCREVE "papel " r " " t
 MSAA ESTADO e
 ESCREVE "estado " e
+ENQUANTO c = "1"
 MSAA CHECA c
+FIM ENQUANTO
 MSAA NOME n
 ESCREVE "de novo " c " " n
 MSAA CAPTURA $bx $by
@@ -119,12 +123,19 @@ MSAA NOME n
 MSAA CODIGO r
 MSAA VALOR v
 ESCREVE "campo " c " " n " " r " " v
+ENQUANTO c = "1"
+MSAA CHECA c
+FIM ENQUANTO
 ACIONA "F7"
 ESPERA 2
+SEJA w = ""
 MSAA CHECA c
-MSAA NOME n
+ENQUANTO c = "1"
 MSAA CODIGO r
-ESCREVE "janela " c " " n " " r
+SE r = 9 MSAA NOME w
+MSAA CHECA c
+FIM ENQUANTO
+ESCREVE "janela " w
 MSAA FIM
 ACIONA "tab"
 ESPERA 1
@@ -140,7 +151,7 @@ area $(rect button)
 ponto Tocar 43 []
 ponto Aleatório indisponível
 campo 1 Campo 42 olá mundo
-janela 1 Segunda janela 9
+janela Segunda janela
 depois do fim 0
 Fim do script"
 
@@ -148,8 +159,9 @@ kill "$window_pid" 2>/dev/null
 wait "$window_pid" 2>/dev/null
 start_window
 
-# 2. A flood of 10037 focus changes: the program stays responsive and the ring of 100
-# keeps what the overwriting leaves, 10037 mod 100 events.
+# 2. A flood of 10037 focus changes, and GTK's second announcement of the last one when it
+# is idle: the program stays responsive and the ring of 100 keeps what the overwriting
+# leaves, 10038 mod 100 events.
 run_script enchente <<'EOF'
 MSAA MONITORA
 ACIONA "F5"
@@ -163,7 +175,7 @@ MSAA CHECA c
 FIM ENQUANTO
 ESCREVE "eventos " k
 EOF
-expect_screen enchente "eventos 37
+expect_screen enchente "eventos 38
 Fim do script"
 
 # 3. Objects that vanish: the window changes the focus 150 times and ends before any of
