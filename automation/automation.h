@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/image/jpeg.h"
+
 namespace automation {
 
 // Keyboard and mouse.
@@ -110,6 +112,71 @@ std::string PipeReadAvailable(Pipe pipe);
 std::string ProcessReadOutput();
 // True when a running process has that name; a final ".exe" may be left on it.
 bool ProcessExists(std::string_view name);
+
+// Pictures over the text screen.
+
+// A decoded picture as a Windows bitmap file: 24 bits per pixel, or 8 with a grey
+// palette for a grey picture.
+std::string BitmapFileBytes(const host::image::DecodedPicture& picture);
+// Decodes JPEG bytes into the bytes of a bitmap file; false when they cannot be decoded.
+bool JpegBytesToBitmap(std::string_view jpeg, std::string& bitmap);
+// Decodes a JPEG file into a bitmap file (host paths). The target is replaced by an empty
+// file first, which stays empty when the source cannot be read or decoded.
+bool JpegToBitmap(const std::string& sourceHostPath, const std::string& targetHostPath);
+// Removes the picture, then shows the file's picture (a bitmap, or a JPEG named .jpg or
+// .jpeg in any case, decoded through a temporary bitmap file that is removed again) with
+// its top-left corner at pixel x, y of the window. True when the name is empty or the
+// picture was shown; false when it could not be loaded.
+bool ShowPictureFile(std::string_view file, int x, int y);
+
+// The sensor matrix: up to 32 switches wired to the first parallel port, read through the
+// port-access library ([ORVALO] BIBLIOTECAPORTAS, default libinpout.so).
+
+constexpr int kSensorCount = 32;
+// Loads the port library once and reads the baseline; when it cannot be loaded, beeps and
+// says so, and the next call tries again.
+void SensorPortOpen();
+// Drives the eight lines in turn and refreshes the sensors' states; nothing without the
+// library.
+void SensorScan();
+// The lowest-numbered active sensor of the last scan, 0 when none.
+int FirstActiveSensor();
+
+// Accessibility: events of the desktop's accessibility interface (the foreground window
+// changed, an object received the keyboard focus) and the properties of one object.
+
+// Event codes kept in the queue.
+constexpr int32_t kEventForeground = 3;
+constexpr int32_t kEventFocus = 32773;
+constexpr size_t kAccEventQueueSize = 100;
+
+// Starts collecting the two events while the program pumps messages; false without an
+// accessibility bus. Starting again while collecting keeps the one collection.
+bool AccMonitorStart();
+// Releases the current object and stops collecting.
+void AccMonitorStop();
+// Takes the oldest event and reads its object; false when the queue is empty or the
+// object cannot be had (the properties then keep their texts).
+bool AccTakeEvent();
+// The deepest object at a screen point becomes the current one; its properties are read
+// either way. True when an object was found.
+bool AccObjectAtPoint(int x, int y);
+// Reads every property of the current object again.
+void AccReadProperties();
+
+// The properties last read, as MSAA CAPTURA and CHECA leave them (texts Windows-1252).
+struct AccProperties {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string name;
+  int32_t role = 0;
+  std::string roleText;
+  std::string state;  // "marcado", "indisponível" or empty
+  std::string value;
+};
+const AccProperties& AccCurrentProperties();
 
 // Puts the module back to its start state; for tests.
 void AutomationReset();

@@ -1,10 +1,14 @@
 // The automation module's state, shared by its source files only.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
+#include "automation/automation.h"
+#include "host/access/access.h"
 #include "host/desktop/desktop.h"
+#include "host/port/port.h"
 #include "host/process/spawn.h"
 
 namespace automation {
@@ -15,6 +19,24 @@ struct AutomationState {
   // The start of a UTF-8 sequence that a pipe read cut off, kept for the next read.
   std::string heldOutput;
   std::string heldError;
+
+  // Accessibility: the event ring (the writer never looks at the read index), the
+  // current object and what was last read of it.
+  struct AccEventEntry {
+    int32_t eventCode = 0;
+    std::unique_ptr<host::access::Object> object;
+  };
+  std::array<AccEventEntry, kAccEventQueueSize> accEventQueue;
+  size_t accWriteIndex = 0;
+  size_t accReadIndex = 0;
+  bool accMonitoring = false;
+  std::unique_ptr<host::access::Object> accObject;
+  AccProperties accProperties;
+
+  // The sensor matrix.
+  std::unique_ptr<host::port::PortLibrary> portLibrary;
+  uint8_t sensorBaseline = 0;
+  std::array<bool, kSensorCount> sensorStates{};
 };
 
 AutomationState& State();

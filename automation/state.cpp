@@ -25,6 +25,7 @@ void AfterEvent() {
 }
 
 void AutomationReset() {
+  if (state.accMonitoring) AccMonitorStop();
   state = AutomationState{};
 }
 

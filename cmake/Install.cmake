@@ -3,6 +3,7 @@
 #   share/orvalo/                    the voice data and language files
 #   share/applications/tocalume.desktop, share/doc/tocalume/roteiral.md (the language guide)
 #   share/man/man1/tocalume.1.gz, roteiral.1.gz (and tocalume-reduzido.1.gz)
+#   lib/libinpout.so                 the port library SENSOR loads by name (cmake/modules/port.cmake)
 #   etc/orvalo/Orvalo.ini, registry.ini, the default configuration; for a prefix named usr
 #   they go to the etc/ beside it instead (/etc/orvalo for /usr)
 # The programs find the configuration and the data from their own folder by the same
@@ -78,12 +79,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(ORVALO_DEB_DEPENDS
     libc6 libstdc++6 libgcc-s1 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libfreetype6
     libx11-6 libxtst6 libasound2 libsamplerate0 libmpv2 libfluidsynth3 libespeak-ng1
-    fonts-dejavu-core)
+    fonts-dejavu-core libatspi2.0-0 libdbus-1-3 libglib2.0-0 libjpeg62-turbo)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${ORVALO_DEB_DEPENDS}")
 # TLS is loaded at run time; the second voice, the MIDI sound font and the player's
-# outside tools are used when present.
+# outside tools and the accessibility bus are used when present.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "libssl3, ca-certificates, mbrola, mbrola-br4, timgm6mb-soundfont, ffmpeg, yt-dlp, xdg-utils")
+    "libssl3, ca-certificates, mbrola, mbrola-br4, timgm6mb-soundfont, ffmpeg, yt-dlp, xdg-utils, at-spi2-core")
 # RHVoice (non-free) is loaded at run time when installed, for more system voices.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "librhvoice5, rhvoice-brazilian-portuguese")
 set(CPACK_STRIP_FILES ON)

@@ -8,6 +8,7 @@
 
 #include "base/bytes.h"
 #include "base/cp1252.h"
+#include "host/access/access.h"
 #include "host/clock/clock.h"
 #include "host/fs/path.h"
 #include "host/media/mci.h"
@@ -64,6 +65,7 @@ void DispatchPending() {
   TonePump();
   host::media::MciPump();
   host::midi::MidiPump();
+  host::access::AccessPump();
   if (state.pumpHandler != nullptr) state.pumpHandler();
   if (state.idleStep != nullptr) state.idleStep();
   // Programs the script started are collected as they end, so none stays a zombie.

@@ -15,6 +15,10 @@ packages=(
   xvfb xauth x11-utils xdotool python3
   # desktop automation: synthesised keys and mouse, and a window manager for its tests
   libxtst-dev openbox
+  # accessibility (AT-SPI2), and for its tests a session bus and a small GTK 3 window
+  libatspi2.0-dev at-spi2-core dbus dbus-bin python3-gi gir1.2-gtk-3.0
+  # JPEG pictures
+  libjpeg62-turbo-dev
   # speech and sound
   libespeak-ng-dev espeak-ng-data sox libsamplerate0-dev
   # media devices, MIDI synthesizer and its General MIDI sound font, test media files

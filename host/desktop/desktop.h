@@ -73,6 +73,8 @@ class Desktop {
   virtual bool IsOpen(WindowId window) = 0;
   // The window's outer rectangle with its frame, and the width of the frame's left edge.
   virtual bool Frame(WindowId window, Rect& outer, int& frameWidth) = 0;
+  // The process that owns the window, as the window says; 0 when unknown.
+  virtual int ProcessId(WindowId window) = 0;
   // True when inner is the window outer itself or lies inside it (a terminal's text area
   // inside the terminal's top-level window, for example).
   virtual bool Contains(WindowId outer, WindowId inner) = 0;

@@ -30,6 +30,7 @@ class EmptyDesktop final : public Desktop {
   bool Activate(WindowId) override { return false; }
   bool IsOpen(WindowId) override { return false; }
   bool Frame(WindowId, Rect&, int&) override { return false; }
+  int ProcessId(WindowId) override { return 0; }
   bool Contains(WindowId outer, WindowId inner) override { return outer != 0 && outer == inner; }
   void Sync() override {}
 

@@ -490,6 +490,12 @@ class X11Desktop final : public Desktop {
     return true;
   }
 
+  int ProcessId(WindowId window) override {
+    std::vector<unsigned long> pid;
+    if (!ReadCardinals(window, AtomOf("_NET_WM_PID"), XA_CARDINAL, pid) || pid.empty()) return 0;
+    return static_cast<int>(pid[0]);
+  }
+
   bool Contains(WindowId outer, WindowId inner) override {
     Window window = inner;
     for (int depth = 0; depth < 64 && window != 0 && window != root_; ++depth) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -345,6 +346,20 @@ int32_t WriteWholeFile(const std::string& hostPath, std::string_view bytes) {
   if (code == kIoOk) code = file.Write(bytes);
   int32_t closed = file.Close();
   return code != kIoOk ? code : closed;
+}
+
+int32_t CreateTemporaryFile(std::string_view prefix, std::string_view suffix,
+                            std::string& hostPath) {
+  hostPath.clear();
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  pattern.append("/").append(prefix).append("XXXXXX").append(suffix);
+  if (HasNul(pattern)) return kIoInvalidName;
+  int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) return IoCodeFromErrno(errno);
+  ::close(fd);
+  hostPath = std::move(pattern);
+  return kIoOk;
 }
 
 bool EntryExists(const std::string& hostPath) {

@@ -121,6 +121,12 @@ int32_t ReadWholeFile(const std::string& hostPath, std::string& bytes, size_t ma
 // Creates or empties the file and writes bytes into it.
 int32_t WriteWholeFile(const std::string& hostPath, std::string_view bytes);
 
+// Creates a new, empty file that only its owner may read, named prefix, six random
+// characters and suffix, in the system's temporary folder ($TMPDIR, else /tmp); its path
+// goes to hostPath.
+int32_t CreateTemporaryFile(std::string_view prefix, std::string_view suffix,
+                            std::string& hostPath);
+
 // lstat: the entry exists, whatever it is.
 bool EntryExists(const std::string& hostPath);
 // stat: the path names a regular file (links followed).

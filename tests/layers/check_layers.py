@@ -55,7 +55,6 @@ FORMAT_PENDING = {
     "host/profile/ini.cpp",
     "host/registry/registry.cpp",
     "host/trace/trace.cpp",
-    "interpreter/pending/automation.cpp",
     "interpreter/readers.cpp",
     "tests/fuzz/driver/replay_main.cpp",
     "tests/unit/base/cp1252_test.cpp",

@@ -34,10 +34,10 @@ TEST(RunTest, IndentedCommandsRunAndTabsJoinTheWord) {
   EXPECT_EQ(run.rows[1], "Comando inv\xE1lido: ESCREVE\"B\"");  // the tab is not drawn
 }
 
-TEST(RunTest, WordsOfNotYetBuiltFamiliesAreInvalid) {
-  auto run = RunLines({"sensor abre"});
+TEST(RunTest, WordsWithoutAHandlerAreInvalid) {
+  auto run = RunLines({"sensores abre"});
   EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.rows[0], "Comando inv\xE1lido: SENSOR");
+  EXPECT_EQ(run.rows[0], "Comando inv\xE1lido: SENSORES");
 }
 
 TEST(RunTest, AccentedWordsReachTheSameHandler) {

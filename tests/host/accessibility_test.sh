@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# MSAA against a small GTK 3 window on a private X server with a window manager, inside
+# a D-Bus session of its own (which starts the accessibility bus and its registry):
+# focus events and their objects, the object at a point, a flood of focus changes, and
+# objects that vanish before they are read.
+#   accessibility_test.sh ROTEIRAL ACCESS_WINDOW_PY
+set -u
+roteiral=$1
+window_py=$2
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=private_x_server.sh
+. "$here/private_x_server.sh"
+
+need_tools Xvfb openbox dbus-run-session xprop
+# Debian's own Python has the GTK 3 bindings.
+if ! /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null; then
+  echo "SKIP: GTK 3 for /usr/bin/python3 is not installed (scripts/install-deps.sh installs it)"
+  exit 77
+fi
+
+# Everything runs in a session bus of its own, gone with the test.
+if [ -z "${ACCESS_TEST_SESSION:-}" ]; then
+  exec dbus-run-session -- env ACCESS_TEST_SESSION=1 bash "$0" "$@"
+fi
+
+start_private_x 1024x768x24
+background=()
+stop_all() {
+  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null; done
+  stop_private_x
+}
+trap stop_all EXIT
+export ORVALO_AUDIO=null XDG_CONFIG_HOME="$work/config" ORVALO_HOME="$work/home"
+unset ORVALO_CLOCK ORVALO_KEYS ORVALO_TRACE
+mkdir -p "$work/config" "$work/home"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+background+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# Starts the test window; its log is $work/window.log.
+start_window() {
+  : >"$work/window.log"
+  env LANG=C LC_ALL=C /usr/bin/python3 "$window_py" "$work/window.log" 2>"$work/window.err" &
+  background+=($!)
+  window_pid=$!
+  for _ in $(seq 200); do grep -q '^ready' "$work/window.log" && break; sleep 0.1; done
+  grep -q '^ready' "$work/window.log" || { echo "the test window did not start"; cat "$work/window.err"; exit 1; }
+}
+
+# The centre of a widget the window reported, as "X Y".
+centre() { awk -v w="$1" '$1 == w { print int($2 + $4 / 2), int($3 + $5 / 2) }' "$work/window.log"; }
+rect() { awk -v w="$1" '$1 == w { print $2, $3, $4, $5 }' "$work/window.log"; }
+
+# Runs a script given on standard input (UTF-8, stored as Windows-1252) headless; the
+# screen goes to $work/NAME.screen.
+run_script() {
+  local name=$1
+  python3 -c 'import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode("utf-8").encode("cp1252"))' \
+    >"$work/$name.rot"
+  (cd "$work" && ORVALO_DISPLAY=headless ORVALO_SCREEN="$work/$name.screen" \
+    timeout 200 "$roteiral" "$name.rot" >"$work/$name.out" 2>"$work/$name.err")
+  local status=$?
+  [ "$status" = 0 ] || fail "$name ended with status $status"
+}
+
+expect_screen() {
+  local actual
+  actual=$(sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' "$work/$1.screen")
+  [ "$actual" = "$2" ] || fail "$1: screen is
+$actual
+--- expected
+$2"
+}
+
+start_window
+read -r bx by <<<"$(centre button)"
+read -r dx dy <<<"$(centre aleatorio)"
+
+# 1. Focus events and their objects, the object at a point, a disabled ticked check box,
+# a text field's value, and a window that comes to the front. GTK announces a focus
+# change twice (at once, and again when it is idle), so the queue is emptied after the
+# first event is read; the last "0" leaves the properties as they were.
+run_script foco <<EOF
+MSAA MONITORA
+ACIONA "tab"
+ESPERA 2
+MSAA CHECA c
+ESCREVE "checa " c
+MSAA NOME n
+ESCREVE "nome " n
+MSAA CODIGO r
+MSAA TIPO t
+ESCREVE "papel " r " " t
+MSAA ESTADO e
+ESCREVE "estado " e
+ENQUANTO c = "1"
+MSAA CHECA c
+FIM ENQUANTO
+MSAA NOME n
+ESCREVE "de novo " c " " n
+MSAA CAPTURA $bx $by
+MSAA AREA a b l h
+ESCREVE "area " a " " b " " l " " h
+MSAA NOME n
+MSAA CÓDIGO r
+MSAA ESTADO e
+ESCREVE "ponto " n " " r " [" e "]"
+MSAA CAPTURA $dx $dy
+MSAA NOME n
+MSAA ESTADO e
+ESCREVE "ponto " n " " e
+ACIONA "tab"
+ESPERA 2
+MSAA CHECA c
+MSAA NOME n
+MSAA CODIGO r
+MSAA VALOR v
+ESCREVE "campo " c " " n " " r " " v
+ENQUANTO c = "1"
+MSAA CHECA c
+FIM ENQUANTO
+ACIONA "F7"
+ESPERA 2
+SEJA w = ""
+MSAA CHECA c
+ENQUANTO c = "1"
+MSAA CODIGO r
+SE r = 9 MSAA NOME w
+MSAA CHECA c
+FIM ENQUANTO
+ESCREVE "janela " w
+MSAA FIM
+ACIONA "tab"
+ESPERA 1
+MSAA CHECA c
+ESCREVE "depois do fim " c
+EOF
+expect_screen foco "checa 1
+nome Repetir
+papel 44 check box
+estado marcado
+de novo 0 Repetir
+area $(rect button)
+ponto Tocar 43 []
+ponto Aleatório indisponível
+campo 1 Campo 42 olá mundo
+janela Segunda janela
+depois do fim 0
+Fim do script"
+
+kill "$window_pid" 2>/dev/null
+wait "$window_pid" 2>/dev/null
+start_window
+
+# 2. A flood of 10037 focus changes, and GTK's second announcement of the last one when it
+# is idle: the program stays responsive and the ring of 100 keeps what the overwriting
+# leaves, 10038 mod 100 events.
+run_script enchente <<'EOF'
+MSAA MONITORA
+ACIONA "F5"
+ESPERA 120 "inundada"
+ESPERA 3
+SEJA k = 0
+MSAA CHECA c
+ENQUANTO c = "1"
+SOMA k 1
+MSAA CHECA c
+FIM ENQUANTO
+ESCREVE "eventos " k
+EOF
+expect_screen enchente "eventos 38
+Fim do script"
+
+# 3. Objects that vanish: the window changes the focus 150 times and ends before any of
+# them is read. Taking the events gives "0" and nothing hangs.
+run_script some <<EOF
+MSAA MONITORA
+ACIONA "F8"
+ESPERA 3
+SEJA k = 0
+SEJA z = 0
+REPETE i 120
+MSAA CHECA c
+SE c = "1"
+SOMA k 1
+SENÃO
+SOMA z 1
+FIM SE
+FIM REPETE
+MSAA NOME n
+ESCREVE "lidos " k " sumidos " z " [" n "]"
+MSAA CAPTURA $bx $by
+MSAA NOME n
+ESCREVE "ponto [" n "]"
+EOF
+expect_screen some "lidos 0 sumidos 120 []
+ponto []
+Fim do script"
+
+if [ "$failed" != 0 ]; then
+  for f in "$work"/*.err "$work/window.log"; do [ -s "$f" ] && { echo "== $f"; cat "$f"; }; done
+fi
+exit $failed
