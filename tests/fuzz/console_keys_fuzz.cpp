@@ -94,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host::clock::Reset();
   screen::ScreenReset();
   console::ConsoleReset();
+  fuzz_support::QuietSpeech();
 
   int tool = shape % 4;
   try {

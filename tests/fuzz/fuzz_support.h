@@ -6,7 +6,21 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "automation/automation.h"
+#include "engines/diphone/diphone.h"
+#include "engines/marela/marela.h"
+#include "host/audio/wave_out.h"
+#include "host/clock/clock.h"
+#include "host/media/mci.h"
+#include "host/midi/midi.h"
+#include "host/trace/trace.h"
+#include "interpreter/interpreter.h"
+#include "net/net.h"
+#include "screen/config.h"
 #include "screen/screen.h"
+#include "speech/sound.h"
+#include "speech/speech.h"
+#include "speech/wav_player.h"
 
 namespace fuzz_support {
 
@@ -27,6 +41,44 @@ inline void PrepareHeadless() {
   unsetenv("ORVALO_SCREEN");
   unsetenv("ORVALO_AUDIO_CAPTURE");
   screen::ScreenSetHaltHook(ThrowHalt);
+}
+
+// Every module back to its start, as a new process would find it (the halt hook stays).
+inline void ResetModules() {
+  host::clock::Reset();
+  host::trace::Reset();
+  screen::ScreenReset();
+  screen::ScreenSetHaltHook(ThrowHalt);
+  screen::ConfigReset();
+  speech::SpeechReset();
+  diphone::DiphoneReset();
+  marela::MarelaReset();
+  speech::SoundReset();
+  speech::WavReset();
+  host::media::MciReset();
+  host::midi::MidiReset();
+  host::audio::ClearCaptured();
+  automation::AutomationReset();
+  interpreter::InterpreterResetForTests();
+  net::NetReset();
+}
+
+// Speech goes to a stand-in synthesizer that takes every text at once and says nothing.
+// The built-in voice reads a recording from disk for every unit of every message, which
+// would be most of an interpreter target's time; the engine has fuzz targets of its own.
+inline void QuietSpeech() {
+  static const speech::SynthAdapter quiet{
+      .open = [](int32_t, int32_t, int32_t, std::string_view) { return true; },
+      .speak = [](std::string_view) {},
+      .busy = [](bool) { return false; },
+      .stop = [] {},
+      .close = [] {},
+  };
+  for (speech::SynthFamily family : {speech::SynthFamily::Marela, speech::SynthFamily::Sapi4,
+                                     speech::SynthFamily::Sapi5, speech::SynthFamily::Sapi54})
+    speech::SynthReplaceAdapter(family, &quiet);
+  speech::SynthOpen(0, 3, 0, "", speech::kSynthSapi5);
+  speech::SoundSetExternalActive(true);
 }
 
 // Hands text to a loader that reads a file's bytes.
