@@ -142,8 +142,9 @@ class PlayerSession {
     // libmpv would spend most of a session starting itself: the media library has its
     // own target (mci_command).
     host::media::MciReplacePlayerFactory(StandInPlayer::Create);
-    // A session that plays a list in a loop would go on for ever without keys.
-    interpreter::State().stepBudget = 200000;
+    // With no key left, the player goes on playing (its loop polls the keyboard and
+    // pauses 10 ms): a session ends after 30,000 lines, enough to play a folder through.
+    interpreter::State().stepBudget = 30000;
     try {
       interpreter::ScriptSetParams(params);
       interpreter::ScriptSetup("tocalume");

@@ -5,7 +5,7 @@
 # file its script saved before untouched.
 #   x_server_loss_test.sh ROTEIRAL
 set -u
-roteiral=$1
+roteiral=$(realpath "$1")
 
 source "$(dirname "$0")/private_x_server.sh"
 need_tools Xvfb xdotool

@@ -309,7 +309,7 @@ TEST_F(MarelaEngineTest, MbrolaKilledInTheMiddleOfAnUtteranceNeitherHangsNorSile
   speech::SoundSetExternalActive(true);
   host::audio::SetDeviceSwitches({.paced = true});
   std::string text;
-  for (int i = 0; i < 12; ++i) text += "Uma frase comprida para que a voz fale por muito tempo. ";
+  for (int i = 0; i < 2; ++i) text += "Uma frase comprida para que a voz fale por muito tempo. ";
   speech::SynthSpeak(text);
   ASSERT_TRUE(speech::MarelaDriverBusy());
   int first = host::mbrola::ChildPid();
@@ -326,7 +326,6 @@ TEST_F(MarelaEngineTest, MbrolaKilledInTheMiddleOfAnUtteranceNeitherHangsNorSile
     screen::PauseMs(10);
   EXPECT_FALSE(speech::MarelaDriverBusy());
   speech::SpeechWaitPending();
-  EXPECT_TRUE(Gone(first));
 
   // The next utterance is heard from a new program.
   host::audio::SetDeviceSwitches({});
@@ -341,6 +340,7 @@ TEST_F(MarelaEngineTest, MbrolaKilledInTheMiddleOfAnUtteranceNeitherHangsNorSile
   int second = host::mbrola::ChildPid();
   EXPECT_GT(second, 0);
   EXPECT_NE(second, first);
+  EXPECT_TRUE(Gone(first));  // reaped, not left a zombie
   speech::SynthClose();
   EXPECT_EQ(host::mbrola::ChildPid(), 0);
 }

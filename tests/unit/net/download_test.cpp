@@ -156,6 +156,15 @@ TEST_F(DownloadTest, AFullDiskFailsTheDownloadAndSaysSo) {
   EXPECT_FALSE(stored);
   EXPECT_TRUE(Said("Erro na escrita de arquivo " + Target("full.bin")));
   EXPECT_EQ(net::NetStartCount(), 0);
+  // What was written before the disk filled is kept, and the download resumes from it
+  // once there is room again.
+  size_t kept = std::filesystem::file_size(Target("full.bin"));
+  EXPECT_GT(kept, 0u);
+  EXPECT_LE(kept, 100000u);
+  EXPECT_EQ(ReadFile(Target("full.bin")), big_.substr(0, kept));
+  EXPECT_TRUE(Download("/data/big.bin", Target("full.bin")));
+  EXPECT_TRUE(Said("Retomando download"));
+  EXPECT_EQ(ReadFile(Target("full.bin")), big_);
 }
 
 TEST_F(DownloadTest, TheRequestLines) {
