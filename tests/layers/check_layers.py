@@ -61,7 +61,6 @@ FORMAT_PENDING = {
     "tests/fuzz/diphone_rules_fuzz.cpp",
     "tests/fuzz/diphone_transcribe_fuzz.cpp",
     "tests/fuzz/driver/replay_main.cpp",
-    "tests/fuzz/execute_line_fuzz.cpp",
     "tests/unit/base/cp1252_test.cpp",
     "tests/unit/interpreter/readers_test.cpp",
     "tests/unit/interpreter/run_test.cpp",
