@@ -74,8 +74,15 @@ void DispatchPending() {
   host::media::MciPump();
   host::midi::MidiPump();
   if (state.pumpHandler != nullptr) state.pumpHandler();
+  if (state.idleStep != nullptr) state.idleStep();
   // Programs the script started are collected as they end, so none stays a zombie.
   host::process::ReapChildren();
+}
+
+// True while a sounding synthesizer needs the program's thread now and then: waits for a
+// key and pauses then go in short steps so that it keeps its sound coming.
+bool NeedsSteps() {
+  return host::midi::MidiSounding() || (state.idlePending != nullptr && state.idlePending());
 }
 
 bool FirstLetterIsS(const std::string& value) {
@@ -347,9 +354,10 @@ uint8_t KeyRead() {
     state.waitingForKey = true;
     state.backend->SetCaret(state.focused, state.column, state.row);
     while (state.keyCount == 0) {
-      // Sounding MIDI notes go on while the program waits for a key.
-      bool waited = host::midi::MidiSounding() ? state.backend->WaitEventFor(kMidiStepMs)
-                                               : state.backend->WaitEvent();
+      // Sounding MIDI notes and a speaking system voice go on while the program waits for
+      // a key.
+      bool waited =
+          NeedsSteps() ? state.backend->WaitEventFor(kMidiStepMs) : state.backend->WaitEvent();
       if (!waited) ScreenCloseAndHalt();
       PumpAllMessages();
     }
@@ -406,10 +414,12 @@ std::string ScreenReadLineText() {
 
 void PauseMs(uint16_t ms) {
   // Sounding MIDI notes are rendered as the pause goes, in steps shorter than the sound
-  // the synthesizer keeps queued ahead.
-  while (ms > kMidiStepMs && host::midi::MidiSounding()) {
+  // the synthesizer keeps queued ahead; a speaking system voice is fed the same way.
+  while (ms > kMidiStepMs && NeedsSteps()) {
     host::clock::Sleep(kMidiStepMs);
     host::midi::MidiPump();
+    if (state.pumpHandler != nullptr) state.pumpHandler();
+    if (state.idleStep != nullptr) state.idleStep();
     ms = static_cast<uint16_t>(ms - kMidiStepMs);
   }
   host::clock::Sleep(ms);
@@ -488,6 +498,10 @@ void ScreenSetHaltHook(HaltHook hook) {
 void ScreenSetPumpHandler(void (*handler)()) {
   state.pumpHandler = handler;
 }
+void ScreenSetIdleWork(bool (*pending)(), void (*step)()) {
+  state.idlePending = pending;
+  state.idleStep = step;
+}
 
 void ScreenProgramEnd() {
   if (state.ended) return;
@@ -521,9 +535,13 @@ void ScreenReset() {
   if (state.created && state.backend) state.backend->Close();
   HaltHook hook = state.haltHook;
   auto pumpHandler = state.pumpHandler;
+  auto idlePending = state.idlePending;
+  auto idleStep = state.idleStep;
   InitialiseState();
   state.haltHook = hook;
   state.pumpHandler = pumpHandler;
+  state.idlePending = idlePending;
+  state.idleStep = idleStep;
 }
 
 }  // namespace screen

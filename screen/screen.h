@@ -98,6 +98,10 @@ void PostWake(int message);
 // The sound module installs a handler that takes the wave output's completion notices;
 // it runs whenever messages are dispatched.
 void ScreenSetPumpHandler(void (*handler)());
+// Work another module does between messages (a system voice making its next piece of
+// sound): step runs whenever messages are dispatched, and while pending answers true the
+// waits for a key and the pauses wake every few milliseconds so that the work goes on.
+void ScreenSetIdleWork(bool (*pending)(), void (*step)());
 
 // Clipboard, as plain Windows-1252 text.
 void ClipboardPutText(std::string_view text);

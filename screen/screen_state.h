@@ -72,6 +72,9 @@ struct ScreenState {
 
   HaltHook haltHook = nullptr;
   void (*pumpHandler)() = nullptr;
+  // Work done between messages, and whether some is left (ScreenSetIdleWork).
+  bool (*idlePending)() = nullptr;
+  void (*idleStep)() = nullptr;
   bool ended = false;
   // The status the process ends with when the window closes or the program ends.
   int exitStatus = 0;

@@ -8,6 +8,8 @@ packages=(
   # toolchain and test tools
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev tcl
+  # the Debian package's test: manual pages checked with groff
+  groff-base
   # display, fonts, clipboard
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   xvfb xauth x11-utils xdotool python3
@@ -26,6 +28,8 @@ packages=(
   libssl-dev libssl3 openssl ca-certificates curl
   # the second engine's synthesizer and its Brazilian voice (contrib and non-free)
   mbrola mbrola-br4
+  # system voices: RHVoice's header and library with its Brazilian voice (non-free)
+  librhvoice-dev rhvoice-brazilian-portuguese
 )
 
 sudo_cmd=()
@@ -40,15 +44,15 @@ for p in "${packages[@]}"; do
   esac
 done
 
-# mbrola and its Brazilian voice live in Debian's contrib and non-free components. When
-# they are missing and apt cannot find them, a sources file of our own copies the
-# system's own Debian entry (same addresses, suites and keyring) with those two
-# components only; the system's files are left as they are.
+# mbrola and RHVoice, each with its Brazilian voice, live in Debian's contrib and
+# non-free components. When they are missing and apt cannot find them, a sources file of
+# our own copies the system's own Debian entry (same addresses, suites and keyring) with
+# those two components only; the system's files are left as they are.
 contrib_sources=/etc/apt/sources.list.d/orvalo-contrib-non-free.sources
 
 needs_contrib() {
   local p
-  for p in mbrola mbrola-br4; do
+  for p in mbrola mbrola-br4 librhvoice-dev rhvoice-brazilian-portuguese; do
     case " ${missing[*]} " in *" $p "*) ;; *) continue ;; esac
     if ! apt-cache policy "$p" 2>/dev/null | grep -q 'Candidate: [0-9]'; then return 0; fi
   done

@@ -221,6 +221,15 @@ void PlaySignal(const std::vector<uint8_t>& image) {
   WaitWhileBusy();
 }
 
+// 512 samples of a 1378 Hz triangle tone, its last sample silent.
+std::vector<uint8_t> BeepImage() {
+  static constexpr uint8_t kPattern[8] = {128, 112, 96, 80, 64, 80, 96, 112};
+  std::vector<uint8_t> image = WavMakeHeader(512, 11025, 1, 8);
+  for (int i = 0; i < 512; ++i) image.push_back(kPattern[i % 8]);
+  image.back() = 128;
+  return image;
+}
+
 }  // namespace
 
 void SpeechStart(int speed, std::string_view soundFolder) {
@@ -383,11 +392,13 @@ void Beep() {
   SpeechWaitPending();
   while (screen::KeyAvailable()) screen::KeyRead();
   host::trace::Write("beep");
-  static constexpr uint8_t kPattern[8] = {128, 112, 96, 80, 64, 80, 96, 112};
-  std::vector<uint8_t> image = WavMakeHeader(512, 11025, 1, 8);
-  for (int i = 0; i < 512; ++i) image.push_back(kPattern[i % 8]);
-  image.back() = 128;
-  PlaySignal(image);
+  PlaySignal(BeepImage());
+}
+
+void SystemBeep() {
+  host::trace::Write("beep");
+  std::vector<uint8_t> image = BeepImage();
+  WavPlayPcm(image.data() + 44, image.size() - 44, 11025, 1, 8);
 }
 
 void WriteSpeak(std::string_view text) {

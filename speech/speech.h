@@ -31,6 +31,9 @@ void DialTones(std::string_view text);
 void SpeakBatteryStatus();
 void Click();
 void Beep();
+// The system's default beep, for a synthesizer that refuses a text: the beep's sound
+// queued without waiting for it and without taking the waiting keys.
+void SystemBeep();
 
 // Combined screen and speech operations.
 void WriteSpeak(std::string_view text);

@@ -1,22 +1,23 @@
-// The external synthesizer adapters the program carries, by family.  Each engine fills
-// its entry when it is built in; an empty entry cannot open, so the front end speaks
-// with the built-in voice instead.
+// The external synthesizer adapters the program carries, by family: the Marela driver
+// and the three system-voice kinds.
 #include "speech/marela_driver.h"
+#include "speech/sapi.h"
 #include "speech/sound.h"
 
 namespace speech {
 
 const SynthAdapter& SynthBuiltInAdapter(SynthFamily family) {
-  static constexpr SynthAdapter kUnavailable{};
   switch (family) {
     case SynthFamily::Marela:
       return MarelaAdapter();
     case SynthFamily::Sapi4:
-    case SynthFamily::Sapi5:
+      return Sapi4Adapter();
     case SynthFamily::Sapi54:
+      return Sapi54Adapter();
+    case SynthFamily::Sapi5:
       break;
   }
-  return kUnavailable;
+  return Sapi5Adapter();
 }
 
 }  // namespace speech

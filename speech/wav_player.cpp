@@ -22,7 +22,7 @@ namespace {
 using host::audio::WaveError;
 
 constexpr int kBufferCount = 16;
-constexpr size_t kBufferBytes = 8192;
+constexpr size_t kBufferBytes = kWavBufferBytes;
 // The shortest buffer handed to the device; shorter pieces are padded with silence.
 constexpr size_t kMinimumBuffer = 256;
 // Step of the player's waits for the device.  A pause is a plain sleep, so a key that
@@ -427,7 +427,8 @@ int32_t WavPlayFile(std::string_view path) {
     return 0;
   }
   std::string file(path);
-  if (state.cutting) {
+  // The reduced form has no fast-speech recordings: the plain file plays, cut.
+  if (state.cutting && screen::ConfigVariant() == screen::Variant::Full) {
     std::string twin = RapidoTwin(file);
     if (IsRegularFile(twin)) {
       // The recorded fast version plays as it is, without cutting.
@@ -477,6 +478,14 @@ void WavPlayImage(const uint8_t* image, size_t size) {
 bool WavBusy() {
   PumpAndTake();
   if (state.keyStopsSound && KeyWaiting()) WavStop();
+  return state.queued > 0;
+}
+
+size_t WavRoom() {
+  return static_cast<size_t>(kBufferCount - std::min(state.queued, kBufferCount)) * kBufferBytes;
+}
+
+bool WavHoldsSound() {
   return state.queued > 0;
 }
 

@@ -24,6 +24,12 @@ int32_t WavPlayPcm(const uint8_t* data, size_t length, int32_t rate, int32_t cha
                    int32_t bits);
 // Dispatches messages; a waiting key stops playback; true while buffers are queued.
 bool WavBusy();
+// Bytes the ring takes now without waiting (whole buffers), and whether any buffer still
+// holds sound; neither dispatches messages.
+size_t WavRoom();
+bool WavHoldsSound();
+// The size of one ring buffer: streams hand over whole buffers to avoid padding.
+constexpr size_t kWavBufferBytes = 8192;
 void WavStop();
 int32_t WavOpenDevice(int32_t rate, int32_t bits, int32_t channels);
 std::vector<std::string> WavListDevices();

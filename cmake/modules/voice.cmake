@@ -59,6 +59,9 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tools/voicecheck/voicecheck.cpp
   add_executable(voicecheck ${CMAKE_SOURCE_DIR}/tools/voicecheck/voicecheck.cpp
                             ${CMAKE_SOURCE_DIR}/tools/voicecheck/broad.cpp)
   target_link_libraries(voicecheck PRIVATE orvalo voicegen_core)
+  # The sound measures beside the reference (levels, pace, joins), run by hand.
+  add_executable(voicemeasure ${CMAKE_SOURCE_DIR}/tools/voicemeasure/voicemeasure.cpp)
+  target_link_libraries(voicemeasure PRIVATE orvalo voicegen_core)
 endif()
 
 # Tests are wired once the test targets exist (they are made after this fragment).

@@ -21,7 +21,9 @@ int DiphoneOpen(std::string_view lettersFolder, std::string_view diphoneFolder);
 void DiphoneClose();
 
 // Cut taken off each unstressed unit (CORTEFON), the least kept of it (SOBRAFON) and the
-// silence between words (INTERPAL), all in bytes of sound.
+// silence between words (INTERPAL), all in bytes of sound. A unit played shorter than it
+// is (by the cut or by a duration factor below 1) ends with a 3 ms fade instead of
+// stopping in the middle of a wave.
 void DiphoneSetCuts(int32_t cut, int32_t minKeep, int32_t wordGap);
 
 // The phonetic string of a text: one bracketed group of units per word.

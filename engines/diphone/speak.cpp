@@ -19,6 +19,9 @@ constexpr size_t kTokenJoinMax = 8;
 constexpr size_t kNameMax = 12;
 constexpr size_t kNoiseBytes = 300;
 constexpr uint8_t kSilence = 128;
+// Fade at the end of a unit played shortened: 33 bytes, 3 ms.
+constexpr size_t kCutFade = 33;
+constexpr double kPi = 3.14159265358979323846;
 // Unit names grow by at most one character on the way to shorter ones; this is far
 // beyond any real chain.
 constexpr int kDepthMax = 64;
@@ -117,6 +120,19 @@ void AppendRead(std::vector<uint8_t>& buffer, size_t got) {
   Append(buffer.data(), got);
 }
 
+// Ends samples with a raised-cosine fade of at most kCutFade bytes towards silence.
+void FadeOut(uint8_t* samples, size_t count) {
+  const size_t n = std::min(count, kCutFade);
+  for (size_t i = 0; i < n; ++i) {
+    // Gains fall from just below 1 to just above 0 over the last n samples.
+    double gain =
+        0.5 + 0.5 * std::cos(kPi * static_cast<double>(i + 1) / static_cast<double>(n + 1));
+    uint8_t& sample = samples[count - n + i];
+    double centred = static_cast<double>(sample) - kSilence;
+    sample = static_cast<uint8_t>(std::lround(kSilence + centred * gain));
+  }
+}
+
 bool NameEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -194,6 +210,9 @@ bool PlayIndexed(const std::string& upper, int mode, double factor) {
   std::vector<uint8_t> buffer(static_cast<size_t>(take));
   if (take > 0)
     state.data.ReadAt(record->offset, reinterpret_cast<char*>(buffer.data()), buffer.size(), got);
+  // A unit played shortened ends in the middle of a wave; it fades out instead of
+  // stopping there with a click.
+  if (take < length) FadeOut(buffer.data(), got);
   AppendRead(buffer, got);
   Note(upper, DiphoneUnitResult::Found, got);
   return true;

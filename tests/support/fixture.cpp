@@ -18,6 +18,7 @@
 #include "net/net.h"
 #include "screen/config.h"
 #include "screen/screen.h"
+#include "speech/sapi.h"
 #include "speech/sound.h"
 #include "speech/speech.h"
 #include "speech/wav_player.h"
@@ -42,6 +43,7 @@ void ResetAll() {
   diphone::DiphoneReset();
   marela::MarelaReset();
   speech::SoundReset();
+  speech::SapiReset();
   speech::WavReset();
   host::media::MciReset();
   host::midi::MidiReset();

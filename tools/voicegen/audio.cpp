@@ -76,6 +76,53 @@ void Fade(Samples& samples, std::size_t fadeIn, std::size_t fadeOut) {
   }
 }
 
+namespace {
+
+// Among the rising zero crossings i (samples[i - 1] < 0 <= samples[i]) with first <= i <
+// last, the one whose two samples are closest to zero (the gentlest crossing), and where
+// the cut goes beside it: at i, or at i - 1 or i + 1 when that sample is nearer zero, so
+// that the sample next to the cut is as small as the wave allows. Nothing found: none.
+std::size_t GentlestCrossing(const Samples& samples, std::size_t first, std::size_t last,
+                             std::size_t none, bool keepsBefore) {
+  bool found = false;
+  std::size_t best = 0;
+  double bestSize = 0;
+  last = std::min(last, samples.size());
+  for (std::size_t i = std::max<std::size_t>(first, 1); i < last; ++i) {
+    if (!(samples[i - 1] < 0 && samples[i] >= 0)) continue;
+    const double size = std::fabs(samples[i - 1]) + std::fabs(samples[i]);
+    if (!found || size < bestSize) {
+      found = true;
+      best = i;
+      bestSize = size;
+    }
+  }
+  if (!found) return none;
+  // A cut at i keeps samples[i - 1] on the left and starts with samples[i] on the right.
+  if (keepsBefore) {
+    // The left piece ends at the cut: end on the smaller of the two crossing samples.
+    return std::fabs(samples[best]) < std::fabs(samples[best - 1]) ? best + 1 : best;
+  }
+  return std::fabs(samples[best - 1]) < std::fabs(samples[best]) ? best - 1 : best;
+}
+
+}  // namespace
+
+std::size_t RisingZeroAfter(const Samples& samples, std::size_t from, std::size_t reach) {
+  return GentlestCrossing(samples, from, from + reach + 1, from, false);
+}
+
+std::size_t RisingZeroBefore(const Samples& samples, std::size_t to, std::size_t reach) {
+  to = std::min(to, samples.size());
+  return GentlestCrossing(samples, to > reach ? to - reach : 1, to + 1, to, true);
+}
+
+float Peak(const Samples& samples) {
+  float peak = 0;
+  for (float v : samples) peak = std::max(peak, std::fabs(v));
+  return peak;
+}
+
 void TrimSilence(Samples& samples, float threshold, std::size_t margin) {
   std::size_t first = 0;
   while (first < samples.size() && std::fabs(samples[first]) < threshold) ++first;

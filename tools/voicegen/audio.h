@@ -25,6 +25,18 @@ void Scale(Samples& samples, double gain);
 // Raised-cosine fades over the first fadeIn and the last fadeOut samples.
 void Fade(Samples& samples, std::size_t fadeIn, std::size_t fadeOut);
 
+// Where to cut for a unit that starts at or after from (at most reach samples later):
+// beside the gentlest rising zero crossing there, on the sample nearer zero; from itself
+// when there is no crossing.
+std::size_t RisingZeroAfter(const Samples& samples, std::size_t from, std::size_t reach);
+// Where to end a unit that ends at a crossing at or before to (at most reach samples
+// earlier), the same way: samples [.., result) end on the crossing's sample nearer zero,
+// which may be the one at to; to itself when there is no crossing.
+std::size_t RisingZeroBefore(const Samples& samples, std::size_t to, std::size_t reach);
+
+// Largest absolute sample.
+float Peak(const Samples& samples);
+
 // Removes leading and trailing samples quieter than threshold, keeping margin samples.
 void TrimSilence(Samples& samples, float threshold, std::size_t margin);
 

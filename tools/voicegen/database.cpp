@@ -19,7 +19,7 @@ bool IsPause(const std::string& phoneme) {
 // Longest vowel part kept, at the synthesizer's rate: a stressed vowel of ordinary speech.
 // The synthesizer lengthens the last vowel of an utterance; units are said in the
 // middle of words.
-constexpr std::size_t kMaxVowel = 22050 * 105 / 1000;
+constexpr std::size_t kMaxVowel = 22050 * 95 / 1000;
 constexpr std::size_t kMaxDiphthong = 22050 * 18 / 100;
 // Longest onset kept: the synthesizer draws out nasals and laterals before a stressed
 // vowel; their start is steady, so it is what goes.
@@ -29,8 +29,24 @@ constexpr std::size_t kMaxOnset = 22050 * 8 / 100;
 // engine cuts such units in unstressed syllables, and the cut should take silence.
 constexpr std::size_t kConsonantPad = 300;
 
-constexpr double kTargetRms = 0.22;
-constexpr double kPeakLimit = 0.97;
+// Input samples kept on either side of a cut while the rate is halved, and how far (in
+// output samples, about one pitch period of the flat voice) a cut may move to reach a
+// rising zero crossing.
+constexpr std::size_t kCutContext = 200;
+constexpr std::size_t kZeroReach = 110;
+
+// Edge fades, only where sound really starts or stops: 2 ms before a stop, an affricate
+// or a lone consonant, 3 ms after a unit that ends in a consonant (a word's or a
+// syllable's edge). Other edges are zero crossings inside steady sound and are not faded.
+constexpr std::size_t kStartFade = 22;
+constexpr std::size_t kEndFade = 33;
+
+bool StartsWithClosure(const Unit& unit) {
+  if (unit.kind == UnitKind::Consonant) return true;
+  const char first = unit.phonemes.empty() ? 0 : unit.phonemes[0];
+  return first == 'p' || first == 'b' || first == 't' || first == 'd' || first == 'k' ||
+         first == 'g';
+}
 
 }  // namespace
 
@@ -67,9 +83,19 @@ Samples CutUnit(Speaker& speaker, const Unit& unit) {
     }
   }
   if (begin >= end || end > said.samples.size()) return {};
-  Samples piece(said.samples.begin() + static_cast<long>(begin),
-                said.samples.begin() + static_cast<long>(end));
-  return HalveRate(piece);
+  // The rate is halved with some sound on either side, so that the filter sees the real
+  // waveform at the edges; the edges then move to rising zero crossings, where two units
+  // meet without a step.
+  const std::size_t from = begin > kCutContext ? begin - kCutContext : 0;
+  const std::size_t to = std::min(said.samples.size(), end + kCutContext);
+  Samples halved = HalveRate(Samples(said.samples.begin() + static_cast<long>(from),
+                                     said.samples.begin() + static_cast<long>(to)));
+  std::size_t start = RisingZeroAfter(halved, (begin - from) / 2, kZeroReach);
+  std::size_t stop =
+      RisingZeroBefore(halved, std::min(halved.size(), (end - from) / 2), kZeroReach);
+  if (start >= stop) return {};
+  return Samples(halved.begin() + static_cast<long>(start),
+                 halved.begin() + static_cast<long>(stop));
 }
 
 std::vector<DatabaseUnit> LevelUnits(const std::vector<Unit>& units, std::vector<Samples> cut) {
@@ -99,12 +125,11 @@ std::vector<DatabaseUnit> LevelUnits(const std::vector<Unit>& units, std::vector
   for (std::size_t i = 0; i < units.size(); ++i) {
     Samples s = std::move(cut[i]);
     double gain = gains[i] > 0 ? gains[i] : typical;
-    float peak = 0;
-    for (float v : s) peak = std::max(peak, std::fabs(v));
-    if (peak * gain > kPeakLimit) gain = kPeakLimit / peak;
+    float peak = Peak(s);
+    if (peak * gain > kUnitPeakLimit) gain = kUnitPeakLimit / peak;
     Scale(s, gain);
-    // Two milliseconds in; the tail fades over kTailFade samples for the engine's cut.
-    Fade(s, 22, EndsInConsonant(units[i].kind) ? 55 : kTailFade);
+    Fade(s, StartsWithClosure(units[i]) ? kStartFade : 0,
+         EndsInConsonant(units[i].kind) ? kEndFade : 0);
     if (EndsInConsonant(units[i].kind) && units[i].name.size() > 2) {
       s.insert(s.end(), kConsonantPad, 0.0f);
     }

@@ -12,9 +12,11 @@
 
 namespace voicegen {
 
-// Bytes at the end of every unit that fade down, so that the engine's cut of unstressed
-// units (CORTEFON) lands where the sound is already low and the join does not click.
-constexpr std::size_t kTailFade = 320;
+// Loudness of the units and of the recordings, measured where they are loudest (a
+// vowel), and the highest peak any of them may reach: 3 dB of headroom below full scale
+// with room for the 8-bit rounding.
+constexpr double kTargetRms = 0.122;
+constexpr double kUnitPeakLimit = 0.68;
 
 // Says one unit and cuts it out of its carrier at the synthesizer's phoneme boundaries;
 // the result is at the output rate, not yet levelled.

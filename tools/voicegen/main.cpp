@@ -20,11 +20,9 @@ using namespace voicegen;
 
 namespace {
 
-constexpr int kUnitSpeed = 185;      // words per minute of the units
-constexpr int kPromptSpeed = 175;    // of the recordings
-constexpr int kFastSpeed = 280;      // of their fast versions
-constexpr double kPromptRms = 0.22;  // loudness of the loudest vowel, as in the units
-constexpr double kPeakLimit = 0.97;
+constexpr int kUnitSpeed = 210;    // words per minute of the units
+constexpr int kPromptSpeed = 175;  // of the recordings
+constexpr int kFastSpeed = 280;    // of their fast versions
 
 std::vector<std::uint8_t> RecordingBytes(Speaker& speaker, const std::string& text) {
   Utterance said = speaker.SayText(text);
@@ -41,8 +39,8 @@ std::vector<std::uint8_t> RecordingBytes(Speaker& speaker, const std::string& te
   float peak = 0;
   for (float v : s) peak = std::max(peak, std::fabs(v));
   if (rms > 1e-6) {
-    double gain = kPromptRms / rms;
-    if (peak * gain > kPeakLimit) gain = kPeakLimit / peak;
+    double gain = kTargetRms / rms;
+    if (peak * gain > kUnitPeakLimit) gain = kUnitPeakLimit / peak;
     Scale(s, gain);
   }
   Fade(s, 55, 110);

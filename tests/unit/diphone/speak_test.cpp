@@ -268,6 +268,51 @@ TEST_F(ImageTest, TheSinkIsAskedToDrainWhenTheImageFillsMidPhrase) {
   EXPECT_EQ(DiphoneUnitsText({collector.units.front()}), "$KA found 1000\n");
 }
 
+// The samples of one phrase, headers left out.
+std::vector<uint8_t> PhraseSamples(std::string_view phonetic) {
+  DiphoneCollector collector;
+  DiphoneSetSink(&collector);
+  DiphoneSpeakPhonetic(phonetic, false);
+  DiphoneSetSink(nullptr);
+  std::vector<uint8_t> samples;
+  for (const std::vector<uint8_t>& image : collector.images)
+    samples.insert(samples.end(), image.begin() + 44, image.end());
+  return samples;
+}
+
+TEST_F(SpeakTest, AUnitPlayedShortenedFadesOutOverItsLast33Bytes) {
+  // Samples are written in index order: $A's all 1, $AW's all 2, $KA's all 3.
+  Open({{"$KA", 1000}, {"$A", 500}, {"$AW", 500}});
+  const uint8_t ka = 3;
+  struct FadeCase {
+    int32_t cut;
+    std::string_view phonetic;
+    size_t length;
+    bool fades;
+  };
+  const FadeCase cases[] = {
+      {400, "[ka]", 600, true},       // unstressed, cut
+      {0, "[ka]", 1000, false},       // nothing cut
+      {400, "[kA]", 1000, false},     // stressed, whole
+      {0, "[kaw]", 600 + 500, true},  // $KA at 0.6 before the diphthong
+  };
+  for (const FadeCase& c : cases) {
+    DiphoneSetCuts(c.cut, 0, 0);
+    std::vector<uint8_t> samples = PhraseSamples(c.phonetic);
+    ASSERT_GE(samples.size(), c.length) << c.phonetic;
+    size_t end = c.phonetic == "[kaw]" ? 600 : c.length;
+    // Untouched before the fade, falling to nearly silence at the unit's last byte.
+    EXPECT_EQ(samples[end - 34], ka) << c.phonetic;
+    if (c.fades) {
+      EXPECT_GT(samples[end - 32], ka) << c.phonetic;
+      EXPECT_GE(samples[end - 1], 127) << c.phonetic;
+      for (size_t i = end - 33; i < end; ++i) EXPECT_GE(samples[i], samples[i - 1]) << i;
+    } else {
+      EXPECT_EQ(samples[end - 1], ka) << c.phonetic;
+    }
+  }
+}
+
 // Opening the voice from the configuration file is the speech front end's work; these
 // tests go through it because they share this file's database writer.
 class OpenTest : public SpeakTest {

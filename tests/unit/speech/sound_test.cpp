@@ -109,15 +109,21 @@ TEST_F(SoundTest, SynthOpenChoosesTheAdapterByKind) {
   }
 }
 
-TEST_F(SoundTest, TheKindIsSapi5UntilOpenedAndAdaptersNotBuiltInCannotOpen) {
+TEST_F(SoundTest, TheKindIsSapi5UntilOpenedAndTheSystemVoicesAreBuiltIn) {
   testing_support::ResetAll();
   EXPECT_EQ(SynthKind(), 5);
-  // Kind 3 is the Marela driver, which the program carries (its own tests open it).
-  for (int32_t kind : {4, 5, 54}) EXPECT_FALSE(SynthOpen(0, 0, 0, "", kind)) << kind;
+  // Kinds 4, 5 and 54 are the system voices (speech/sapi.cpp, tested with the real
+  // voices in sapi_test); a SAPI 4 voice number beyond the list cannot open.
+  EXPECT_FALSE(SynthOpen(1000000, 0, 0, "", 4));
   EXPECT_FALSE(SynthBusy(true));
   SynthSpeak("nada");
   SynthStop();
   SynthClose();
+  for (int32_t kind : {4, 5, 54}) {
+    EXPECT_TRUE(SynthOpen(0, 0, 0, "", kind)) << kind;
+    EXPECT_FALSE(SynthBusy(true)) << kind;
+    SynthClose();
+  }
 }
 
 TEST_F(SoundTest, SynthOpenWaitsForTheEngineToSettleAndOnlySapi4SeesTheWaitFlag) {

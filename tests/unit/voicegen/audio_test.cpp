@@ -68,6 +68,30 @@ TEST(VoicegenAudio, WavHeaderIsCanonicalEightBitMono11025) {
   EXPECT_EQ(wav[46], 130);
 }
 
+TEST(VoicegenAudio, CutsGoBesideTheGentlestRisingZeroCrossing) {
+  //                 0     1     2     3    4     5     6     7    8    9
+  const Samples s = {0.5f, -0.6f, 0.3f, 0.4f, -0.2f, 0.05f, 0.3f, -0.1f, -0.4f, 0.2f};
+  // Rising crossings at 2 (-0.6 to 0.3), 5 (-0.2 to 0.05) and 9 (-0.4 to 0.2); the
+  // gentlest is at 5.
+  struct Case {
+    bool start;
+    std::size_t at, reach, cut;
+  };
+  const Case cases[] = {
+      {true, 0, 9, 5},    // starts on 0.05, the sample nearer zero
+      {true, 0, 3, 2},    // only the crossing at 2 is in reach; starts on 0.3 (nearer than -0.6)
+      {true, 6, 2, 6},    // no crossing in reach: where it was asked
+      {false, 9, 9, 6},   // ends after 0.05 (nearer zero than -0.2)
+      {false, 9, 2, 10},  // only the crossing at 9 in reach: ends after 0.2 (nearer zero)
+      {false, 4, 1, 4},   // none in reach
+  };
+  for (const Case& c : cases) {
+    std::size_t cut =
+        c.start ? RisingZeroAfter(s, c.at, c.reach) : RisingZeroBefore(s, c.at, c.reach);
+    EXPECT_EQ(cut, c.cut) << c.start << " " << c.at << " " << c.reach;
+  }
+}
+
 TEST(VoicegenAudio, EightBitConversionCentresAndClips) {
   std::vector<std::uint8_t> out = ToUnsigned8({0.0f, 1.0f, -1.0f, 2.0f, -2.0f, 0.5f});
   EXPECT_EQ(out, (std::vector<std::uint8_t>{128, 255, 1, 255, 1, 192}));

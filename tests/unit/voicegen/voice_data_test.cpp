@@ -2,6 +2,7 @@
 // ordinary Portuguese asks for found in the generated database.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -82,6 +83,46 @@ TEST_F(VoiceDataTest, OrdinaryTextFindsEveryUnit) {
       EXPECT_NE(unit.result, diphone::DiphoneUnitResult::Noise) << text << ": " << unit.name;
       EXPECT_NE(unit.result, diphone::DiphoneUnitResult::Silent) << text << ": " << unit.name;
     }
+  }
+}
+
+// Ordinary sentences said as the speech front end says a run of words, one phrase, with
+// the cuts and the word gap of the default speed: every join of two units meets within
+// 16/128 of full scale, and no sample comes within 3 dB of full scale.
+TEST_F(VoiceDataTest, SentencesJoinWithoutStepsAndKeepHeadroom) {
+  const char* texts[] = {
+      "o menino comprou pão na padaria da esquina",
+      "amanhã vamos viajar para a casa dos meus avós",
+      "meu irmão gosta de ler livros sobre história",
+      "a biblioteca fica aberta até as oito da noite",
+  };
+  constexpr int kHeadroomLimit = 90;  // 128 times -3 dBFS, rounded down
+  diphone::DiphoneSetCuts(100, 600, 200);
+  for (const char* text : texts) {
+    diphone::DiphoneCollector collector;
+    diphone::DiphoneSetSink(&collector);
+    diphone::DiphoneSpeakPhonetic(diphone::DiphoneTranscribe(base::Utf8ToCp1252(text)), false);
+    diphone::DiphoneSetSink(nullptr);
+    std::vector<int> samples;
+    for (const std::vector<uint8_t>& image : collector.images)
+      for (std::size_t i = 44; i < image.size(); ++i) samples.push_back(int(image[i]) - 128);
+    std::size_t at = 0, joins = 0;
+    std::string previous;
+    for (const diphone::DiphoneUnit& unit : collector.units) {
+      if (unit.bytes <= 0) continue;
+      const bool sounding = unit.result == diphone::DiphoneUnitResult::Found;
+      if (sounding && !previous.empty()) {
+        ASSERT_LT(at, samples.size());
+        EXPECT_LT(std::abs(samples[at] - samples[at - 1]), 16)
+            << text << ": " << previous << "+" << unit.name;
+        ++joins;
+      }
+      previous = sounding ? unit.name : "";
+      at += static_cast<std::size_t>(unit.bytes);
+    }
+    EXPECT_EQ(at, samples.size()) << text;
+    EXPECT_GT(joins, 10u) << text;
+    for (int v : samples) ASSERT_LE(std::abs(v), kHeadroomLimit) << text;
   }
 }
 
