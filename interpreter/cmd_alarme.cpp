@@ -22,9 +22,11 @@ bool CmdAlarme(std::string_view argument) {
   if (!ToInteger(frequencyText, frequency) || !ToInteger(durationText, duration) || duration < 0)
     return false;
   screen::ToneStart(frequency);
-  // PauseMs takes at most 65535 ms at a time.
+  // Short steps keep the window alive while the tone sounds: it repaints, takes keys
+  // and notices a closed window or a lost display within a step.
+  constexpr int32_t kStepMs = 50;
   while (duration > 0) {
-    int32_t step = duration > 60000 ? 60000 : duration;
+    int32_t step = duration > kStepMs ? kStepMs : duration;
     screen::PauseMs(static_cast<uint16_t>(step));
     duration -= step;
   }

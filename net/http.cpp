@@ -180,11 +180,8 @@ class Download {
     int status = ParseStatusCode(line);
     switch (status) {
       case 200:
-        if (file_.Open(hostPath_, File::Mode::Replace) != host::fs::kIoOk) {
-          speech::WriteLineSpeak("Erro na abertura do arquivo " + fileName_);
-          return Outcome::Failed;
-        }
-        resumeOffset_ = 0;
+        // The file is replaced only once the whole header section has come: an answer cut
+        // short before its body must not cost the part already saved.
         break;
       case 206:
         if (exists) speech::WriteLineSpeak("Retomando download");
@@ -203,10 +200,8 @@ class Download {
     int64_t length = 0;
     size_t headerBytes = 0;
     while (true) {
-      if (!LineReaderReadLine(reader, line, 0, &idle)) {
-        if (stopped_) return Outcome::Failed;
-        break;  // the connection ended the header section
-      }
+      // A connection that ends inside the header section gave no answer to act on.
+      if (!LineReaderReadLine(reader, line, 0, &idle)) return Outcome::Failed;
       if (line.empty()) break;
       headerBytes += line.size();
       if (headerBytes > kMaxHeaderBytes) return Outcome::Failed;
@@ -239,6 +234,10 @@ class Download {
       return Outcome::Failed;
     }
 
+    // A whole answer replaces the file when its first byte is in hand, so an answer that
+    // brings nothing leaves the part saved before as it was.
+    replacePending_ = status == 200;
+    if (replacePending_) resumeOffset_ = 0;
     openEnded_ = false;
     if (length == 0) {
       if (base::UpperLatin1(std::string_view(contentType).substr(0, 5)) != "AUDIO") {
@@ -260,6 +259,7 @@ class Download {
     while (true) {
       size_t wanted = static_cast<size_t>(std::min<int64_t>(remaining, kDownloadBlock));
       size_t taken = LineReaderTake(reader, block.get(), wanted, &idle);
+      if (taken > 0 && !ReplaceIfPending()) return false;
       // Bytes of a block cut short are kept too, so a resumed download loses nothing.
       if (taken > 0 && file_.Write(std::string_view(block.get(), taken)) != host::fs::kIoOk) {
         speech::WriteLineSpeak("Erro na escrita de arquivo " + fileName_);
@@ -276,12 +276,27 @@ class Download {
       if (screen::KeyAvailable() && !HandleKey(screen::KeyRead())) break;
     }
     inBody_ = false;
+    bool complete = openEnded_ || remaining == 0;
+    // A whole answer with an empty body is an empty file.
+    if (complete && !ReplaceIfPending()) return false;
     int32_t closed = file_.Close();
     if (closed != host::fs::kIoOk) {
       speech::WriteLineSpeak("Erro na escrita de arquivo " + fileName_);
       return false;
     }
-    return openEnded_ || remaining == 0;
+    return complete;
+  }
+
+  // Empties the file for a whole answer, once; false (said) when it cannot be made.
+  bool ReplaceIfPending() {
+    if (!replacePending_) return true;
+    replacePending_ = false;
+    file_.Close();
+    if (file_.Open(hostPath_, File::Mode::Replace) != host::fs::kIoOk) {
+      speech::WriteLineSpeak("Erro na abertura do arquivo " + fileName_);
+      return false;
+    }
+    return true;
   }
 
   // While a wait goes on: false when the user chose to stop.
@@ -310,7 +325,7 @@ class Download {
 
   void SpeakProgress() {
     int64_t size = 0;
-    file_.Size(size);
+    if (!replacePending_) file_.Size(size);
     for (const std::string& text : ProgressTexts(size, length_, resumeOffset_, openEnded_,
                                                  fileName_, host::system::DecimalSeparator()))
       speech::Speak(text);
@@ -325,6 +340,7 @@ class Download {
   int64_t resumeOffset_ = 0;
   int64_t length_ = 0;
   bool openEnded_ = false;
+  bool replacePending_ = false;
   bool inBody_ = false;
   bool reportPending_ = false;
   bool stopped_ = false;

@@ -185,6 +185,9 @@ class CaptureFile {
 // The audio facility's state: what the capture devices recorded, the devices' switches,
 // the capture file, and the fallback the chooser last reported.
 struct AudioState {
+  // Buffers are kept in memory only once a test has asked for them (ClearCaptured): a
+  // long run of the program in capture mode must not grow with everything it played.
+  bool keepBuffers = false;
   std::vector<CapturedBuffer> buffers;
   int resets = 0;
   DeviceSwitches switches;
@@ -244,7 +247,8 @@ class ImmediateWaveOut final : public WaveOut {
     }
     ++writes_;
     if (capture_) {
-      audioState.buffers.push_back({format_, std::vector<uint8_t>(data, data + size)});
+      if (audioState.keepBuffers)
+        audioState.buffers.push_back({format_, std::vector<uint8_t>(data, data + size)});
       if (CaptureFile* file = File()) file->Append(format_, data, size);
     }
     uint64_t now = host::clock::MonotonicMs();
@@ -320,6 +324,12 @@ void ReportFallbackOnce(const std::string& line) {
 
 void AudioReset() {
   audioState = AudioState{};
+}
+
+void ClearCaptured() {
+  audioState.buffers.clear();
+  audioState.resets = 0;
+  audioState.keepBuffers = true;
 }
 
 }  // namespace host::audio

@@ -89,10 +89,13 @@ struct CapturedBuffer {
   std::vector<uint8_t> data;
 };
 
-// What the capture backends of this process have recorded so far (tests read it).
+// What the capture backends of this process have recorded since the last ClearCaptured
+// (tests read it; until a test first calls ClearCaptured nothing is kept in memory).
 const std::vector<CapturedBuffer>& Captured();
-// How many times a capture device was reset.
+// How many times a capture device was reset since the last ClearCaptured.
 int CapturedResets();
+// Forgets what was captured and keeps every buffer written from now on for Captured().
+void ClearCaptured();
 // Puts the facility back to its start state: forgets what was captured, turns the
 // switches off, closes the capture file and forgets the fallback last reported.
 void AudioReset();

@@ -54,7 +54,8 @@ struct MciState {
   void (*pump)() = nullptr;
   bool sinkRead = false;
   AudioSink sink = AudioSink::System;
-  std::string captureBase;  // capture file path without ".wav"
+  std::string captureBase;          // capture file path without ".wav"
+  PlayerFactory factory = nullptr;  // null: libmpv
 };
 
 MciState state;
@@ -231,7 +232,7 @@ MciError Open(const MciWords& words, bool closeAtEnd, std::string& reply, Device
   if (state.sink == AudioSink::File)
     options.captureFile =
         state.captureBase + "-mci" + std::to_string(device->id) + "-" + FileNamePart(name) + ".wav";
-  device->player = CreateMpvPlayer(options);
+  device->player = state.factory != nullptr ? state.factory(options) : CreateMpvPlayer(options);
   if (!device->player) return MciError::Hardware;
   if (!device->player->StartLoad(target)) return MciError::InvalidFile;
 
@@ -556,6 +557,10 @@ void MciReset() {
   void (*pump)() = state.pump;
   state = MciState{};
   state.pump = pump;
+}
+
+void MciReplacePlayerFactory(PlayerFactory factory) {
+  state.factory = factory;
 }
 
 }  // namespace host::media

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/media/mci_command.h"
+#include "host/media/media_player.h"
 
 namespace host::media {
 
@@ -31,5 +32,11 @@ int MciOpenDevices();
 
 // Closes every device and forgets the settings read from the environment; for tests.
 void MciReset();
+
+// A test door: devices opened from now on get their player from factory instead of
+// libmpv, until MciReset (null: libmpv again).  Fuzz targets put a player there that
+// loads nothing and whose time is the program's clock.
+using PlayerFactory = std::unique_ptr<MediaPlayer> (*)(const PlayerOptions& options);
+void MciReplacePlayerFactory(PlayerFactory factory);
 
 }  // namespace host::media

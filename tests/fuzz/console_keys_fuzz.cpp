@@ -92,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string script = KeyScript(input.substr(1));
   setenv("ORVALO_KEYS", script.c_str(), 1);
   interpreter::ResetModules();
+  fuzz_support::QuietSpeech();
 
   int tool = shape % 4;
   screen::RunEnd end = screen::ScreenRun([&] {

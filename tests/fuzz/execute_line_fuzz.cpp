@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   interpreter::ResetModules();
+  fuzz_support::QuietSpeech();
   // A few lines of program, so that jumps and labels have something to find.
   int32_t number = 0;
   for (std::string_view line : {"@inicio", "SEJA $x = 1", "@fim"})

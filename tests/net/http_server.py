@@ -20,6 +20,7 @@ Routes (query options in brackets):
   /bigheader      [size=N] a header line of N bytes before a short body
   /hugelength     a Content-Length of 10^30
   /badlength      a Content-Length that is not a number
+  /cut            [status=S] [at=N] a header section cut after N bytes, then the end
   /silent         reads the request and never answers
   /zeros          a text page (no length) whose lines hold zero bytes
   /record         the request's lines (and "SNI: name" over TLS), with a known length
@@ -160,6 +161,12 @@ def handle(conn, root, lifetime_end):
                         break
                 except socket.timeout:
                     pass
+        elif path == "/cut":
+            # The header section of a whole-file answer, cut after "at" bytes.
+            head = ("HTTP/1.1 %s\r\nContent-Type: application/octet-stream\r\n"
+                    "Content-Length: 300000\r\nConnection: close\r\n\r\n"
+                    % query.get("status", "200 OK")).encode("latin-1")
+            conn.sendall(head[:int(query.get("at", "0"))])
         elif path == "/zeros":
             send_answer(conn, "200 OK", [("Content-Type", "text/plain")],
                         b"um\x00dois\r\n\x00\r\ntres\n")

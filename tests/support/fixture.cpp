@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "host/audio/wave_out.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/main/life_cycle.h"
 #include "screen/screen.h"
@@ -13,6 +14,7 @@ namespace testing_support {
 
 void ResetAll() {
   interpreter::ResetModules();
+  host::audio::ClearCaptured();
 }
 
 TempFolder::TempFolder() {

@@ -2,8 +2,10 @@
 // the capture device, the speed and pitch of the dispatcher's settings, the playback
 // image, and failures that leave the program speaking with its own voice.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -26,6 +28,7 @@
 namespace marela {
 namespace {
 
+using namespace std::chrono_literals;
 using testing_support::FakeMbrola;
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;
@@ -52,6 +55,11 @@ void GetFast(bool& rate, bool& cut) {
 }
 void SetFast(bool rate, bool cut) {
   recorded.fastSpeech.emplace_back(rate, cut);
+}
+
+// No process of that number is left, not even a zombie.
+bool Gone(int pid) {
+  return pid > 0 && kill(pid, 0) != 0;
 }
 
 uint32_t Le(const std::vector<uint8_t>& b, size_t at, int size) {
@@ -279,6 +287,59 @@ TEST_F(MarelaEngineTest, AKeyStopsTheDriver) {
   EXPECT_FALSE(speech::MarelaDriverBusy());
   EXPECT_FALSE(speech::WavBusy());
   screen::KeyRead();
+  speech::SynthClose();
+  EXPECT_EQ(host::mbrola::ChildPid(), 0);
+}
+
+// Samples captured so far, 16-bit mono.
+std::vector<int16_t> CapturedSamples() {
+  std::vector<int16_t> samples;
+  for (const host::audio::CapturedBuffer& buffer : host::audio::Captured())
+    for (size_t i = 0; i + 1 < buffer.data.size(); i += 2)
+      samples.push_back(static_cast<int16_t>(buffer.data[i] | buffer.data[i + 1] << 8));
+  return samples;
+}
+
+TEST_F(MarelaEngineTest, MbrolaKilledInTheMiddleOfAnUtteranceNeitherHangsNorSilencesTheNext) {
+  RequireReal();
+  ScopedEnv audio("ORVALO_AUDIO", "capture");
+  testing_support::ResetAll();
+  ASSERT_TRUE(speech::SynthOpen(0, 3, 0, "", speech::kSynthMarela));
+  speech::SoundSetExternalActive(true);
+  host::audio::SetDeviceSwitches({.paced = true});
+  std::string text;
+  for (int i = 0; i < 2; ++i) text += "Uma frase comprida para que a voz fale por muito tempo. ";
+  speech::SynthSpeak(text);
+  ASSERT_TRUE(speech::MarelaDriverBusy());
+  int first = host::mbrola::ChildPid();
+  ASSERT_GT(first, 0);
+  // The program is killed once its first sound has come.
+  auto start = std::chrono::steady_clock::now();
+  while (CapturedSamples().empty() && std::chrono::steady_clock::now() - start < 10s)
+    screen::PauseMs(5);
+  ASSERT_FALSE(CapturedSamples().empty());
+  ASSERT_EQ(kill(first, SIGKILL), 0);
+  // The utterance ends (restarted once, or cut short): no hang.
+  start = std::chrono::steady_clock::now();
+  while (speech::MarelaDriverBusy() && std::chrono::steady_clock::now() - start < 60s)
+    screen::PauseMs(10);
+  EXPECT_FALSE(speech::MarelaDriverBusy());
+  speech::SpeechWaitPending();
+
+  // The next utterance is heard from a new program.
+  host::audio::SetDeviceSwitches({});
+  host::audio::ClearCaptured();
+  speech::SynthSpeak("Bom dia.");
+  speech::SpeechWaitPending();
+  std::vector<int16_t> samples = CapturedSamples();
+  EXPECT_GT(samples.size(), 16000u / 4);
+  double sum = 0;
+  for (int16_t v : samples) sum += static_cast<double>(v) * v;
+  EXPECT_GT(std::sqrt(sum / static_cast<double>(std::max<size_t>(samples.size(), 1))), 300.0);
+  int second = host::mbrola::ChildPid();
+  EXPECT_GT(second, 0);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(Gone(first));  // reaped, not left a zombie
   speech::SynthClose();
   EXPECT_EQ(host::mbrola::ChildPid(), 0);
 }

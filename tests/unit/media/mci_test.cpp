@@ -303,6 +303,30 @@ TEST_F(MciTest, ManyDevicesAtOnceAndAFileThatDisappears) {
   EXPECT_EQ(Send("status musica position").reply, "1000");
 }
 
+TEST_F(MciTest, AFileDeletedWhilePlayingPlaysOnToItsEnd) {
+  UseAudio("null");
+  std::string doomed = (folder_.path() / "apagado.wav").string();
+  std::filesystem::copy_file(wav_, doomed);
+  ASSERT_EQ(Send("open \"" + doomed + "\" alias musica").reply, "1");
+  ASSERT_EQ(Send("play musica").error, MciError::None);
+  auto start = std::chrono::steady_clock::now();
+  while (Send("status musica position").reply == "0" &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_NE(Send("status musica position").reply, "0");
+  std::filesystem::remove(doomed);
+  WaitForEnd("musica");
+  EXPECT_EQ(Send("status musica mode").reply, "stopped");
+  EXPECT_EQ(Send("status musica position").reply, "1000");
+  // Played again from the start, it is still the open device's sound; closed, it is gone.
+  EXPECT_EQ(Send("seek musica to start").error, MciError::None);
+  EXPECT_EQ(Send("play musica").error, MciError::None);
+  WaitForEnd("musica");
+  EXPECT_EQ(Send("close musica").error, MciError::None);
+  EXPECT_NE(Send("open \"" + doomed + "\" alias musica").error, MciError::None);
+  EXPECT_EQ(host::media::MciOpenDevices(), 0);
+}
+
 TEST_F(MciTest, AnAddressThatNeverAnswersGivesUp) {
   UseAudio("null");
   int listener = socket(AF_INET, SOCK_STREAM, 0);

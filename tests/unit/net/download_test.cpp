@@ -93,6 +93,55 @@ TEST_F(DownloadTest, ResumesAfterDroppedConnectionsWithNothingLostOrRepeated) {
   EXPECT_TRUE(Said("Retomando download"));
 }
 
+TEST_F(DownloadTest, AHundredDropsAtRandomPointsEndByteIdentical) {
+  std::mt19937 random(7);
+  size_t size = 0;
+  int completions = 0;
+  for (int drop = 0; drop < 100; ++drop) {
+    // Cuts of up to 5000 bytes: the file grows through most of its length in pieces,
+    // some of them empty, and may complete before the hundredth drop.
+    size_t cut = random() % 5001;
+    bool stored = Download("/data/big.bin?drop=" + std::to_string(cut), Target());
+    size_t now = std::filesystem::file_size(Target());
+    ASSERT_EQ(now, std::min(big_.size(), size + cut)) << "drop " << drop << " at " << cut;
+    ASSERT_EQ(ReadFile(Target()), big_.substr(0, now)) << "drop " << drop;
+    completions += stored;
+    size = now;
+  }
+  if (size < big_.size()) EXPECT_TRUE(Download("/data/big.bin", Target()));
+  EXPECT_EQ(ReadFile(Target()), big_);
+  EXPECT_LE(completions, 1);
+  EXPECT_EQ(net::NetStartCount(), 0);
+}
+
+TEST_F(DownloadTest, AServerThatClosesInsideTheHeadersCostsNothingSaved) {
+  std::string head =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+      "Content-Length: 300000\r\nConnection: close\r\n\r\n";
+  // Inside the status line, just after it, inside a name, after a whole header line and
+  // one byte before the blank line; both for a whole answer and for a part.
+  for (const char* status : {"200%20OK", "206%20Partial%20Content"}) {
+    for (size_t at : {size_t{0}, size_t{9}, size_t{17}, size_t{27}, size_t{56}, head.size() - 1}) {
+      SCOPED_TRACE(std::string(status) + " cut at " + std::to_string(at));
+      std::string saved = big_.substr(0, 1000);
+      {
+        std::ofstream out(Target(), std::ios::binary | std::ios::trunc);
+        out << saved;
+      }
+      EXPECT_FALSE(
+          Download("/cut?status=" + std::string(status) + "&at=" + std::to_string(at), Target()));
+      EXPECT_EQ(ReadFile(Target()), saved);
+      // Nor is an empty file made where there was none.
+      EXPECT_FALSE(Download("/cut?at=" + std::to_string(at), Target("novo.bin")));
+      EXPECT_FALSE(std::filesystem::exists(Target("novo.bin")));
+    }
+  }
+  // The download then resumes from what was saved.
+  EXPECT_TRUE(Download("/data/big.bin", Target()));
+  EXPECT_EQ(ReadFile(Target()), big_);
+  EXPECT_EQ(net::NetStartCount(), 0);
+}
+
 TEST_F(DownloadTest, OneByteMissingIsAFailure) {
   EXPECT_FALSE(Download("/data/big.bin?drop=" + std::to_string(big_.size() - 1), Target()));
   EXPECT_EQ(std::filesystem::file_size(Target()), big_.size() - 1);
@@ -107,6 +156,15 @@ TEST_F(DownloadTest, AFullDiskFailsTheDownloadAndSaysSo) {
   EXPECT_FALSE(stored);
   EXPECT_TRUE(Said("Erro na escrita de arquivo " + Target("full.bin")));
   EXPECT_EQ(net::NetStartCount(), 0);
+  // What was written before the disk filled is kept, and the download resumes from it
+  // once there is room again.
+  size_t kept = std::filesystem::file_size(Target("full.bin"));
+  EXPECT_GT(kept, 0u);
+  EXPECT_LE(kept, 100000u);
+  EXPECT_EQ(ReadFile(Target("full.bin")), big_.substr(0, kept));
+  EXPECT_TRUE(Download("/data/big.bin", Target("full.bin")));
+  EXPECT_TRUE(Said("Retomando download"));
+  EXPECT_EQ(ReadFile(Target("full.bin")), big_);
 }
 
 TEST_F(DownloadTest, TheRequestLines) {

@@ -88,7 +88,7 @@ TEST(ToneTest, FrequenciesOutsideTheRangeMakeNoImage) {
 TEST(ToneTest, LoopsUntilStopped) {
   testing_support::ScopedEnv audio("ORVALO_AUDIO", "capture");
   testing_support::ResetAll();
-  host::audio::AudioReset();
+  host::audio::ClearCaptured();
   ScreenOpen();
   ToneStart(400);
   ASSERT_EQ(host::audio::Captured().size(), 1u);
