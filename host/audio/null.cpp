@@ -182,6 +182,9 @@ class CaptureFile {
 };
 
 struct CaptureState {
+  // Buffers are kept in memory only once a test has asked for them (ClearCaptured): a
+  // long run of the program in capture mode must not grow with everything it played.
+  bool keepBuffers = false;
   std::vector<CapturedBuffer> buffers;
   int resets = 0;
   DeviceSwitches switches;
@@ -239,7 +242,8 @@ class ImmediateWaveOut final : public WaveOut {
     }
     ++writes_;
     if (capture_) {
-      captureState.buffers.push_back({format_, std::vector<uint8_t>(data, data + size)});
+      if (captureState.keepBuffers)
+        captureState.buffers.push_back({format_, std::vector<uint8_t>(data, data + size)});
       if (CaptureFile* file = File()) file->Append(format_, data, size);
     }
     uint64_t now = host::clock::MonotonicMs();
@@ -309,6 +313,7 @@ int CapturedResets() {
 }
 void ClearCaptured() {
   captureState = CaptureState{};
+  captureState.keepBuffers = true;
 }
 
 }  // namespace host::audio

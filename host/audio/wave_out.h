@@ -89,11 +89,13 @@ struct CapturedBuffer {
   std::vector<uint8_t> data;
 };
 
-// What the capture backends of this process have recorded so far (tests read it).
+// What the capture backends of this process have recorded since the last ClearCaptured
+// (tests read it; until a test first calls ClearCaptured nothing is kept in memory).
 const std::vector<CapturedBuffer>& Captured();
 // How many times a capture device was reset.
 int CapturedResets();
-// Forgets what was captured, turns the switches off and closes the capture file.
+// Forgets what was captured, turns the switches off, closes the capture file, and keeps
+// every buffer written from now on for Captured().
 void ClearCaptured();
 
 }  // namespace host::audio
