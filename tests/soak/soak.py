@@ -92,6 +92,9 @@ def main():
         for n in range(1, 67):
             help_file.write(f"Ação {n}\r\n")
     playlist = make_media(work)
+    # A copy of its own, so that a build during the run does not change the program.
+    program = os.path.join(work, "tocalume")
+    shutil.copy2(args.tocalume, program)
     fifo = os.path.join(work, "teclas")
     os.mkfifo(fifo)
     # Opened for reading and writing so that the open does not wait for the player; the
@@ -109,7 +112,7 @@ def main():
         env.pop(name, None)
     stderr = open(os.path.join(work, "stderr"), "wb")
     start = time.monotonic()
-    player = subprocess.Popen([args.tocalume, playlist], cwd=work, env=env,
+    player = subprocess.Popen([program, playlist], cwd=work, env=env,
                               stdout=subprocess.DEVNULL, stderr=stderr)
 
     samples = []  # (seconds since start, rss kB)
