@@ -29,6 +29,9 @@ KEYS = (
 )
 
 WATCHDOG_SECONDS = 2.0
+# A key not taken within this long is a hang; one taken later than the watchdog's limit
+# but before this is counted and reported as late, with what the player was doing.
+HANG_SECONDS = 30.0
 GROWTH_LIMIT_KB = 5 * 1024
 
 
@@ -49,6 +52,16 @@ def rss_kb(pid):
 
 def unread_bytes(fd):
     return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
+def last_trace_line(path):
+    try:
+        with open(path, "rb") as trace:
+            trace.seek(max(0, os.path.getsize(path) - 4096))
+            lines = trace.read().decode("utf-8", "replace").splitlines()
+            return lines[-1] if lines else ""
+    except OSError:
+        return ""
 
 
 def make_media(work):
@@ -92,9 +105,6 @@ def main():
         for n in range(1, 67):
             help_file.write(f"Ação {n}\r\n")
     playlist = make_media(work)
-    # A copy of its own, so that a build during the run does not change the program.
-    program = os.path.join(work, "tocalume")
-    shutil.copy2(args.tocalume, program)
     fifo = os.path.join(work, "teclas")
     os.mkfifo(fifo)
     # Opened for reading and writing so that the open does not wait for the player; the
@@ -112,13 +122,14 @@ def main():
         env.pop(name, None)
     stderr = open(os.path.join(work, "stderr"), "wb")
     start = time.monotonic()
-    player = subprocess.Popen([program, playlist], cwd=work, env=env,
+    player = subprocess.Popen([args.tocalume, playlist], cwd=work, env=env,
                               stdout=subprocess.DEVNULL, stderr=stderr)
 
     samples = []  # (seconds since start, rss kB)
     peak_hwm = 0
     keys_sent = 0
     slowest_take = 0.0
+    late = []  # (seconds since start, key, seconds to take it, last trace line)
     failure = None
     end = start + args.minutes * 60
     next_sample = start
@@ -149,18 +160,24 @@ def main():
         os.write(keys_fd, (key + "\n").encode("cp1252"))
         keys_sent += 1
         written = time.monotonic()
+        doing = None
         while unread_bytes(keys_fd) > 0:
             if player.poll() is not None:
                 break
             waited = time.monotonic() - written
-            if waited > WATCHDOG_SECONDS:
+            if waited > WATCHDOG_SECONDS and doing is None:
+                doing = last_trace_line(os.path.join(work, "trace"))
+            if waited > HANG_SECONDS:
                 failure = (f"watchdog: key {keys_sent} ({key}) not taken after "
-                           f"{WATCHDOG_SECONDS:.0f} s")
+                           f"{HANG_SECONDS:.0f} s (hang) while: {doing}")
                 break
             time.sleep(0.005)
         if failure:
             break
-        slowest_take = max(slowest_take, time.monotonic() - written)
+        taken = time.monotonic() - written
+        slowest_take = max(slowest_take, taken)
+        if taken > WATCHDOG_SECONDS:
+            late.append((time.monotonic() - start, key, taken, doing))
         time.sleep(rng.uniform(0.02, 0.5))
 
     if failure and player.poll() is None:
@@ -190,6 +207,9 @@ def main():
     growth = median(last) - median(first) if first and last else 0
     if not failure and elapsed >= 120 and growth >= GROWTH_LIMIT_KB:
         failure = f"memory grew {growth} kB after the first minute"
+    if not failure and late:
+        failure = (f"{len(late)} keys taken later than {WATCHDOG_SECONDS:.0f} s "
+                   f"(slowest {slowest_take:.1f} s); none hung")
 
     print(f"seed                     {seed}")
     print(f"duration                 {elapsed / 60:.1f} min")
@@ -202,6 +222,14 @@ def main():
         print(f"peak RSS (VmHWM)         {peak_hwm} kB")
         if after_minute:
             print(f"lowest RSS after 1 min   {min(after_minute)} kB")
+        for mark in (5, 10):
+            since = [rss for t, rss in samples if mark * 60 <= t < mark * 60 + 30]
+            if since and elapsed >= mark * 60 + 120:
+                print(f"growth after {mark} min      {median(last) - median(since)} kB")
+    print(f"load average at the end  {' '.join(open('/proc/loadavg').read().split()[:3])}")
+    for moment, key, taken, doing in late[:20]:
+        print(f"late key at {moment / 60:5.1f} min: {key} taken after {taken:.1f} s, "
+              f"while: {doing}")
     trace = os.path.join(work, "trace")
     if os.path.exists(trace):
         counts = {}
