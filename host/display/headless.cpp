@@ -108,9 +108,10 @@ class HeadlessBackend final : public Backend {
     return true;
   }
 
-  // Takes the whole lines that the keys file holds now (waiting for one when the program
-  // blocks for a key), so that a writer sees each key leave the pipe when it is taken.
-  // The end of the file is the end of the keys.
+  // Takes the whole lines that the keys file holds now, waiting for one when the program
+  // blocks for a key: a writer that writes one key at a time sees it leave the pipe when
+  // the program wants it.  At the end of the file its last line counts too, and no more
+  // keys come.
   void ReadKeysFile(bool mayWait) {
     while (keysFile_ >= 0 && inputs_.empty()) {
       char buffer[4096];
@@ -137,6 +138,12 @@ class HeadlessBackend final : public Backend {
       // The writer has gone (or the file has ended): no more keys will come.
       close(keysFile_);
       keysFile_ = -1;
+      std::string errors;
+      auto parsed = ParseKeyScript(keysText_, errors);
+      if (!errors.empty()) std::fputs(errors.c_str(), stderr);
+      inputs_.insert(inputs_.end(), parsed.begin(), parsed.end());
+      keysText_.clear();
+      ArmWait();
     }
   }
 
