@@ -92,7 +92,7 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks
 
 
-def idle_cpu(tocalume, server, work, seconds):
+def idle_cpu(tocalume, server, work, seconds, audio="sdl"):
     """Share of one core the player uses while a long item plays and no key comes."""
     item = os.path.join(work, "longo.mp3")
     if not os.path.exists(item):
@@ -105,6 +105,7 @@ def idle_cpu(tocalume, server, work, seconds):
     keys = os.open(fifo, os.O_RDWR)
     env = player_env(server, work, None)
     env["ORVALO_KEYS_FILE"] = fifo
+    env["ORVALO_AUDIO"] = audio
     player = subprocess.Popen([tocalume, item], cwd=work, env=env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     time.sleep(5)  # start-up and the item's first seconds
@@ -157,6 +158,11 @@ def main():
         share, streams = idle_cpu(tocalume, server, work, idle_seconds)
         print(f"idle CPU of the player while an item plays: {share * 100:.2f} % of one core "
               f"over {idle_seconds} s (streams at the server: {', '.join(streams) or 'none'})")
+        # The same with every sound to null outputs: what is left is the player's loop and
+        # the decoding, without the sound server's output path.
+        share, _ = idle_cpu(tocalume, server, work, idle_seconds, audio="null")
+        print(f"idle CPU of the player while an item plays, null sound output: "
+              f"{share * 100:.2f} % of one core over {idle_seconds} s")
     finally:
         if xvfb:
             xvfb.terminate()
