@@ -14,6 +14,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   shift
 fi
 scripts/install-deps.sh
-scripts/build.sh "$build_dir" "${cmake_options[@]}"
+# The tests cover the reduced player too.
+scripts/build.sh "$build_dir" -DORVALO_REDUCED=ON "${cmake_options[@]}"
 cd "$build_dir"
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -8,6 +8,7 @@
 #include "base/bytes.h"
 #include "console/console_state.h"
 #include "console/review.h"
+#include "screen/config.h"
 #include "screen/magnifier.h"
 #include "screen/screen.h"
 #include "speech/numbers.h"
@@ -451,7 +452,8 @@ Outcome HandleSpecial(uint8_t code, host::display::Modifiers mods, uint8_t& resu
       ScreenReview();
       break;
     case kCtrlF11:
-      speech::SpeakBatteryStatus();
+      // The reduced form has no battery report.
+      if (screen::ConfigVariant() == screen::Variant::Full) speech::SpeakBatteryStatus();
       break;
     case kCtrlLeft:
       PreviousWord();

@@ -13,12 +13,29 @@ namespace screen {
 namespace {
 
 constexpr const char* kIniName = "Orvalo.ini";
+// The reduced form's file name, found in any letter case.
+constexpr const char* kReducedIniName = "ORVALO.INI";
 
 struct ConfigState {
   bool legacyFallback = true;
+  Variant variant = Variant::Full;
+  std::string startFolder;  // the current folder when the reduced form was chosen
 };
 
 ConfigState state;
+
+bool Reduced() {
+  return state.variant == Variant::Reduced;
+}
+
+bool LegacyFallbackOn() {
+  return state.legacyFallback && !Reduced();
+}
+
+// The reduced form's file in a folder, whatever the letter case of its name.
+std::string ReducedIniPath(const std::string& folderText) {
+  return host::fs::ToHostPath(folderText + "/" + kReducedIniName);
+}
 
 std::string ReadFrom(const std::string& folderText, std::string_view section,
                      std::string_view key) {
@@ -35,6 +52,7 @@ std::string InstallConfigFolderText() {
 // user changed keeps every other setting of the installation.
 std::optional<std::string> ReadLayered(std::string_view section, std::string_view key) {
   std::string folder = ConfigFolder();
+  if (Reduced()) return host::profile::ReadString(ReducedIniPath(folder), section, key);
   std::optional<std::string> value =
       host::profile::ReadString(host::fs::ToHostPath(folder) + "/" + kIniName, section, key);
   if (value) return value;
@@ -59,20 +77,66 @@ size_t FindMarker(const std::string& value, size_t from, size_t atCount) {
 // begins with "@" or itself holds "@\" (which would have no end), then the own folder.
 std::string PgmFolder() {
   std::string value = ConfigReadRaw("ORVALO", "PGMORVALO");
-  if (value.empty() && state.legacyFallback)
+  if (value.empty() && LegacyFallbackOn())
     value = ReadFrom(InstallConfigFolderText(), "ORVALO", "PGMORVALO");
   if (value.empty() || value[0] == '@' || FindMarker(value, 0, 1) != std::string::npos)
     return ProgramFolder();
   return ConfigRead("ORVALO", "PGMORVALO");
 }
 
+// The reduced form's program folder: [ORVALO] PGMORVALO as written, or the start folder
+// when that is empty, begins with "@" or itself holds "@\".
+std::string ReducedPgmFolder() {
+  std::string value = ConfigReadRaw("ORVALO", "PGMORVALO");
+  if (value.empty() || value[0] == '@' || FindMarker(value, 0, 1) != std::string::npos)
+    return state.startFolder;
+  return value;
+}
+
+// The reduced form's substitutions: a leading "@" and every "@\" after it stand for the
+// program folder; "@@\" means nothing special.
+std::string ReducedSubstitute(std::string value) {
+  size_t from = 0;
+  if (!value.empty() && value[0] == '@' && FindMarker(value, 0, 1) != 0) {
+    std::string folder = ReducedPgmFolder();
+    value.replace(0, 1, folder);
+    from = folder.size();
+  }
+  for (size_t at = FindMarker(value, from, 1); at != std::string::npos;
+       at = FindMarker(value, at, 1)) {
+    std::string folder = ReducedPgmFolder();
+    value.replace(at, 2, folder + "/");
+    at += folder.size() + 1;
+  }
+  return value;
+}
+
 }  // namespace
+
+void ConfigSetVariant(Variant variant) {
+  state.variant = variant;
+  state.startFolder.clear();
+  if (variant == Variant::Reduced) {
+    std::string current;
+    if (host::fs::CurrentFolder(current) == host::fs::kIoOk)
+      state.startFolder = host::fs::FromHostPath(current);
+  }
+}
+
+Variant ConfigVariant() {
+  return state.variant;
+}
 
 std::string ProgramFolder() {
   return host::fs::FromHostPath(host::system::ExecutableFolder());
 }
 
 std::string ConfigFolder() {
+  if (Reduced()) {
+    std::string installFolder = InstallConfigFolderText();
+    if (host::fs::IsRegularFile(ReducedIniPath(installFolder))) return installFolder;
+    return state.startFolder;
+  }
   std::string appData;
   RegistryReadString(host::registry::Root::CurrentUser,
                      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell "
@@ -98,7 +162,8 @@ std::string ConfigReadRawOr(std::string_view section, std::string_view key,
 
 std::string ConfigRead(std::string_view section, std::string_view key) {
   std::string value = ConfigReadRaw(section, key);
-  if (value.empty() && state.legacyFallback)
+  if (Reduced()) return ReducedSubstitute(std::move(value));
+  if (value.empty() && LegacyFallbackOn())
     value = ReadFrom(InstallConfigFolderText(), section, key);
   if (value == "@") return ProgramFolder();
 
@@ -123,7 +188,7 @@ void ConfigSetLegacyFallback(bool on) {
   state.legacyFallback = on;
 }
 bool ConfigLegacyFallback() {
-  return state.legacyFallback;
+  return LegacyFallbackOn();
 }
 
 bool RegistryReadString(host::registry::Root root, std::string_view path, std::string& value) {

@@ -9,9 +9,21 @@
 
 namespace screen {
 
+// The two forms of the support library, chosen once at start before anything reads the
+// configuration.  The reduced form (the earlier library) finds its file "ORVALO.INI" in
+// the installation's configuration folder, else in the folder that was current when the
+// program started; it reads a leading "@" and "@\" as the program folder ([ORVALO]
+// PGMORVALO, else that start folder) and has no per-user folder, no legacy fallback, no
+// "@@\", no magnifier, no battery report and no fast-speech recordings.
+enum class Variant : uint8_t { Full, Reduced };
+// Choosing the reduced form takes note of the current folder as the start folder.
+void ConfigSetVariant(Variant variant);
+Variant ConfigVariant();
+
 // The folder that holds "Orvalo.ini", as text without a trailing separator: the per-user
 // folder ($XDG_CONFIG_HOME/Orvalo) when it holds the file, else the installation's
-// configuration folder when that holds it, else the per-user folder.
+// configuration folder when that holds it, else the per-user folder.  In the reduced
+// form: the installation's folder when it holds the file, else the start folder.
 std::string ConfigFolder();
 
 // A value with the folder substitutions applied; empty when absent.
@@ -27,7 +39,8 @@ std::string ConfigReadRaw(std::string_view section, std::string_view key);
 std::string ConfigReadRawOr(std::string_view section, std::string_view key,
                             std::string_view fallback);
 
-// When on (the default), an empty value is looked up again in the installation's copy.
+// When on (the default), an empty value is looked up again in the installation's copy;
+// the reduced form never does.
 void ConfigSetLegacyFallback(bool on);
 bool ConfigLegacyFallback();
 

@@ -25,6 +25,11 @@ std::string_view Piece(std::string_view text, int start, int count) {
 }  // namespace
 
 void LowVisionConfigure() {
+  // The reduced form has no magnifier and reads no [BAIXAVISAO] settings.
+  if (ConfigVariant() == Variant::Reduced) {
+    MagnifierSetup(1, 0);
+    return;
+  }
   MagnifierColours(ColourKey("CORLETRA", 14), ColourKey("CORFUNDO", 6), ColourKey("CORCURSOR", 3));
   std::string value = ConfigRead("BAIXAVISAO", "AMPLIACAO");
   int factor = 0;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Configures and builds the project into a build folder (default: build).
 #   scripts/build.sh [BUILD_DIR] [extra cmake options...]
+# The folder is configured when it is new or when options are given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 shift || true
-if [ ! -f "$build_dir/build.ninja" ]; then
+if [ ! -f "$build_dir/build.ninja" ] || [ $# -gt 0 ]; then
   CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$build_dir" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 fi

@@ -8,6 +8,8 @@ packages=(
   # toolchain and test tools
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev tcl
+  # the Debian package's test: manual pages checked with groff
+  groff-base
   # display, fonts, clipboard
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   xvfb xauth x11-utils xdotool python3

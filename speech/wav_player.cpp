@@ -427,7 +427,8 @@ int32_t WavPlayFile(std::string_view path) {
     return 0;
   }
   std::string file(path);
-  if (state.cutting) {
+  // The reduced form has no fast-speech recordings: the plain file plays, cut.
+  if (state.cutting && screen::ConfigVariant() == screen::Variant::Full) {
     std::string twin = RapidoTwin(file);
     if (IsRegularFile(twin)) {
       // The recorded fast version plays as it is, without cutting.

@@ -55,8 +55,13 @@ std::string InstallPrefix() {
 }
 
 std::string InstallConfigFolder() {
-  std::string prefix = InstallPrefix();
-  return (prefix == "/" ? "" : prefix) + "/etc/orvalo";
+  // A prefix named usr (/usr, or a package unpacked under another root) keeps its
+  // configuration in the etc/ beside it, as Debian packages do; any other prefix (a build
+  // tree, /usr/local, /opt/...) in its own etc/.
+  std::filesystem::path prefix(InstallPrefix());
+  if (prefix.filename() == "usr") prefix = prefix.parent_path();
+  std::string text = prefix.string();
+  return (text == "/" ? "" : text) + "/etc/orvalo";
 }
 
 std::string InstallDataFolder() {

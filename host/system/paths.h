@@ -25,8 +25,9 @@ std::string HomeFolder();
 // $XDG_CONFIG_HOME when set, else the home folder's .config.
 std::string UserConfigHome();
 
-// The installation's configuration folder, <prefix>/etc/orvalo, beside the executable's
-// folder; it stands in for the Windows folder.
+// The installation's configuration folder, <prefix>/etc/orvalo beside the executable's
+// folder, or /etc/orvalo for the prefix /usr (<root>/etc/orvalo for <root>/usr); it
+// stands in for the Windows folder.
 std::string InstallConfigFolder();
 
 // The installation's data folder, <prefix>/share/orvalo.

@@ -12,8 +12,9 @@
 namespace interpreter {
 
 int RunProgram(std::string_view programName, const std::vector<std::string>& lines,
-               std::vector<std::string> params) {
+               std::vector<std::string> params, screen::Variant variant) {
   host::system::PrepareProcess();
+  screen::ConfigSetVariant(variant);
   ScriptReset();
   ScriptSetParams(std::move(params));
   ScriptSetup(programName);

@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/config.h"
+
 namespace interpreter {
 
-// Runs the lines as the program; returns the process's exit status (1 after a run that
-// ended with an error).
+// Runs the lines as the program on the given form of the support library; returns the
+// process's exit status (1 after a run that ended with an error).
 int RunProgram(std::string_view programName, const std::vector<std::string>& lines,
-               std::vector<std::string> params);
+               std::vector<std::string> params, screen::Variant variant = screen::Variant::Full);
 
 enum class LoadResult : uint8_t { Ok, NotFound, Folder, AccessDenied, ReadError, TooManyLines };
 

@@ -38,6 +38,20 @@ TEST_F(ConfigTest, InstallationFolderWhenTheUserHasNoFile) {
   EXPECT_EQ(ConfigRead("NADA", "NADA"), "");
 }
 
+TEST_F(ConfigTest, TheReducedFormReadsNoPerUserFile) {
+  // The build's installation folder holds the file, so the reduced form reads it there
+  // and never the per-user one, nor falls back.
+  WriteUser("[TRADUTOR]\nVELOCIDADE=5\n");
+  ConfigSetVariant(Variant::Reduced);
+  EXPECT_EQ(ConfigVariant(), Variant::Reduced);
+  EXPECT_EQ(ConfigFolder(), host::system::InstallConfigFolder());
+  EXPECT_EQ(ConfigRead("TRADUTOR", "VELOCIDADE"), "3");
+  EXPECT_FALSE(ConfigLegacyFallback());
+  ConfigReset();
+  EXPECT_EQ(ConfigVariant(), Variant::Full);
+  EXPECT_EQ(ConfigRead("TRADUTOR", "VELOCIDADE"), "5");
+}
+
 TEST_F(ConfigTest, LegacyFallbackReadsTheInstallationCopy) {
   WriteUser("[TRADUTOR]\nVELOCIDADE=\nDIRLETRAS=/minhas\n");
   EXPECT_EQ(ConfigFolder(), UserFolder());

@@ -9,6 +9,7 @@
 
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
+#include "screen/config.h"
 #include "screen/screen.h"
 #include "support/fixture.h"
 
@@ -157,6 +158,25 @@ TEST_F(WavPlayerTest, CortafalaPrefersTheRecordedFastTwinAndPlaysItUncut) {
   std::ifstream in(temp_.path() / "trace.txt");
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(all, "wav x.wav\n");
+}
+
+TEST_F(WavPlayerTest, TheReducedFormIgnoresTheTwinAndCutsThePlainFile) {
+  // The same recording played with and without a twin beside it: identical sound.
+  std::vector<std::vector<uint8_t>> played;
+  for (bool twin : {false, true}) {
+    testing_support::ResetAll();
+    screen::ConfigSetVariant(screen::Variant::Reduced);
+    if (twin) temp_.Write("letras/rapido/x.wav", Wav(16000, 16, 1, std::string(3000, '\x20')));
+    WavSetFastSpeech(false, true);
+    std::string data;
+    for (int i = 0; i < 3000; ++i) data += Le16(static_cast<uint16_t>((i % 40) * 1500));
+    EXPECT_EQ(Play(Wav(16000, 16, 1, data), "letras/x.wav"), 0);
+    ASSERT_EQ(Captured().size(), 1u);
+    EXPECT_EQ(Captured()[0].format, (host::audio::PcmFormat{16000, 8, 1}));
+    EXPECT_LT(Captured()[0].data.size(), 3000u);  // cut: fewer samples than recorded
+    played.push_back(Captured()[0].data);
+  }
+  EXPECT_EQ(played[0], played[1]);
 }
 
 TEST_F(WavPlayerTest, CortafalaWithoutATwinCutsSixteenBitSoundToEightBits) {
