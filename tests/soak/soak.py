@@ -28,6 +28,10 @@ KEYS = (
     + ["D", "N", "T", "E", "O", "R", "{Ctrl+R}", "P", "{Ctrl+P}", "U", "{Ctrl+U}", "{F1}"]
 )
 
+# F9 opens the help menu, which only Esc leaves: drawn as often as the other keys, it would
+# keep the player in its menu for most of the run.
+RARE_KEYS = {"{F9}": 0.01}
+
 WATCHDOG_SECONDS = 2.0
 # A key not taken within this long is a hang; one taken later than the watchdog's limit
 # but before this is counted and reported as late, with what the player was doing.
@@ -156,7 +160,7 @@ def main():
             print(f"{(now - start) / 60:5.1f} min: {keys_sent} keys, RSS {samples[-1][1]} kB",
                   flush=True)
             next_report += 60
-        key = rng.choice(KEYS)
+        key = rng.choices(KEYS, weights=[RARE_KEYS.get(k, 1.0) for k in KEYS])[0]
         os.write(keys_fd, (key + "\n").encode("cp1252"))
         keys_sent += 1
         written = time.monotonic()
