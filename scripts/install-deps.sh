@@ -21,6 +21,8 @@ packages=(
   libjpeg62-turbo-dev
   # speech and sound
   libespeak-ng-dev espeak-ng-data sox libsamplerate0-dev
+  # a sound server the sound tests start on their own, with its recorder (parec, pactl)
+  pulseaudio pulseaudio-utils
   # media devices, MIDI synthesizer and its General MIDI sound font, test media files
   libmpv-dev libfluidsynth-dev libasound2-dev timgm6mb-soundfont ffmpeg
   # the player's outside tools: video pages (conversion uses ffmpeg, above)

@@ -58,15 +58,27 @@ class SdlAudioSubsystem {
   bool ok_;
 };
 
+// How many times SDL's audio was started again after its sound server went away.  The
+// wave outputs of the program (speech, tones, MIDI) share SDL: a restart closes every
+// device and SDL hands the same numbers out again, so a device opened before it must
+// never be used or closed by number afterwards.
+struct SdlAudioState {
+  uint64_t restarts = 0;
+};
+
+SdlAudioState sdlAudioState;
+
 // One opened output device.
 class SdlAudioDevice {
  public:
-  SdlAudioDevice(const char* name, const SDL_AudioSpec& want) {
+  SdlAudioDevice(const char* name, const SDL_AudioSpec& want) : restart_(sdlAudioState.restarts) {
     id_ = SDL_OpenAudioDevice(name, 0, &want, &have_, 0);
   }
   ~SdlAudioDevice() {
-    if (id_ != 0) SDL_CloseAudioDevice(id_);
+    if (id_ != 0 && current()) SDL_CloseAudioDevice(id_);
   }
+  // False once SDL's audio has been restarted since this device was opened.
+  bool current() const { return restart_ == sdlAudioState.restarts; }
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
@@ -75,6 +87,7 @@ class SdlAudioDevice {
   const SDL_AudioSpec& obtained() const { return have_; }
 
  private:
+  uint64_t restart_;
   SDL_AudioDeviceID id_ = 0;
   SDL_AudioSpec have_{};
 };
@@ -90,6 +103,8 @@ Uint16 DeviceFrames(uint32_t rate) {
 
 // A queue that stops draining for this long means a device that no longer plays.
 constexpr uint64_t kStallMs = 2000;
+// A sound server that went away is looked for again at most this often.
+constexpr uint64_t kReconnectMs = 1000;
 
 class SdlWaveOut final : public WaveOut {
  public:
@@ -132,6 +147,10 @@ class SdlWaveOut final : public WaveOut {
     // No allowed changes: SDL converts our format to the hardware's, so the queue holds
     // exactly the bytes we wrote and its size measures our progress.
     auto opened = std::make_unique<SdlAudioDevice>(name, want);
+    if (!opened->ok() && Reconnect(lastReconnectMs_)) {
+      if (device >= 0) name = SDL_GetAudioDeviceName(device, 0);
+      if (device < 0 || name != nullptr) opened = std::make_unique<SdlAudioDevice>(name, want);
+    }
     if (!opened->ok()) {
       openError_ = WaveError::Error;
       return false;
@@ -154,6 +173,7 @@ class SdlWaveOut final : public WaveOut {
   }
 
   bool Write(const uint8_t* data, size_t size, uint64_t tag) override {
+    if (device_ && !device_->current()) Vanished();
     if (!device_ || size > 0x7FFFFFFF) return false;
     if (SDL_GetAudioDeviceStatus(device_->id()) == SDL_AUDIO_STOPPED) return false;
     if (SDL_QueueAudio(device_->id(), data, static_cast<Uint32>(size)) != 0) return false;
@@ -165,6 +185,7 @@ class SdlWaveOut final : public WaveOut {
   }
 
   void Reset() override {
+    if (device_ && !device_->current()) Vanished();
     if (!device_) return;
     SDL_ClearQueuedAudio(device_->id());
     written_ = lastConsumed_ = 0;
@@ -193,6 +214,7 @@ class SdlWaveOut final : public WaveOut {
   }
 
   void Poll() {
+    if (!device_->current()) return Vanished();
     uint64_t now = NowMs();
     SDL_AudioDeviceID id = device_->id();
     if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) return Vanished();
@@ -220,6 +242,21 @@ class SdlWaveOut final : public WaveOut {
       if (p.endByte <= consumed && p.drainedMs == 0) p.drainedMs = now;
   }
 
+  // SDL meets the sound server when its audio starts: once that server has gone away
+  // (stopped, killed, restarted) every open fails until SDL starts its audio again.
+  // Other SDL devices of this program are closed by the restart; they failed with the
+  // server and open again on their next sound.
+  // At most once a second, as a server that is away makes every sound try.
+  static bool Reconnect(uint64_t& lastMs) {
+    uint64_t now = NowMs();
+    if (lastMs != 0 && now - lastMs < kReconnectMs) return false;
+    lastMs = now;
+    QuietStderr quiet;
+    SDL_AudioQuit();
+    ++sdlAudioState.restarts;
+    return SDL_AudioInit(nullptr) == 0;
+  }
+
   void Vanished() {
     device_.reset();
     CompleteAll();
@@ -234,6 +271,7 @@ class SdlWaveOut final : public WaveOut {
   uint64_t lastConsumed_ = 0;
   uint64_t lastMoveMs_ = 0;
   uint32_t latencyMs_ = 0;
+  uint64_t lastReconnectMs_ = 0;
   std::deque<Pending> pending_;
   std::deque<uint64_t> done_;
 };

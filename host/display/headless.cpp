@@ -1,7 +1,14 @@
-// The headless display: the grid stays in memory and keys come from ORVALO_KEYS.
+// The headless display: the grid stays in memory and keys come from ORVALO_KEYS, then
+// from ORVALO_KEYS_FILE.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <string>
 
 #include "host/clock/clock.h"
 #include "host/display/display.h"
@@ -20,8 +27,20 @@ class HeadlessBackend final : public Backend {
       inputs_.assign(parsed.begin(), parsed.end());
     }
     if (!errors.empty()) std::fputs(errors.c_str(), stderr);
+    const char* file = std::getenv("ORVALO_KEYS_FILE");
+    if (file != nullptr && *file != '\0') {
+      // Non-blocking, so that opening a named pipe does not wait for its writer and a
+      // pause can look for a key without stopping.
+      keysFile_ = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (keysFile_ < 0) std::fprintf(stderr, "display: cannot read keys from %s\n", file);
+    }
     ArmWait();
   }
+  ~HeadlessBackend() override {
+    if (keysFile_ >= 0) close(keysFile_);
+  }
+  HeadlessBackend(const HeadlessBackend&) = delete;
+  HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
   const char* Name() const override { return "headless"; }
   bool Open(const GridView&, const WindowSettings&, std::string_view) override { return true; }
@@ -66,6 +85,7 @@ class HeadlessBackend final : public Backend {
   // Moves the next keystroke into the pending events; Wait items hold it back until
   // their time has passed, which a blocked program waits out.
   bool FeedNext(bool mayWait) {
+    if (inputs_.empty()) ReadKeysFile(mayWait);
     while (!inputs_.empty() && inputs_.front().kind == ScriptedInput::Kind::Wait) {
       if (!waitArmed_) {
         waitArmed_ = true;
@@ -88,6 +108,45 @@ class HeadlessBackend final : public Backend {
     return true;
   }
 
+  // Takes the whole lines that the keys file holds now, waiting for one when the program
+  // blocks for a key: a writer that writes one key at a time sees it leave the pipe when
+  // the program wants it.  At the end of the file its last line counts too, and no more
+  // keys come.
+  void ReadKeysFile(bool mayWait) {
+    while (keysFile_ >= 0 && inputs_.empty()) {
+      char buffer[4096];
+      ssize_t got = read(keysFile_, buffer, sizeof buffer);
+      if (got > 0) {
+        keysText_.append(buffer, static_cast<size_t>(got));
+        size_t end = keysText_.rfind('\n');
+        if (end == std::string::npos) continue;
+        std::string errors;
+        auto parsed = ParseKeyScript(std::string_view(keysText_).substr(0, end), errors);
+        if (!errors.empty()) std::fputs(errors.c_str(), stderr);
+        inputs_.insert(inputs_.end(), parsed.begin(), parsed.end());
+        keysText_.erase(0, end + 1);
+        ArmWait();
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && errno == EAGAIN) {
+        if (!mayWait) return;
+        pollfd wait{keysFile_, POLLIN, 0};
+        poll(&wait, 1, -1);
+        continue;
+      }
+      // The writer has gone (or the file has ended): no more keys will come.
+      close(keysFile_);
+      keysFile_ = -1;
+      std::string errors;
+      auto parsed = ParseKeyScript(keysText_, errors);
+      if (!errors.empty()) std::fputs(errors.c_str(), stderr);
+      inputs_.insert(inputs_.end(), parsed.begin(), parsed.end());
+      keysText_.clear();
+      ArmWait();
+    }
+  }
+
   // A wait counts from the moment the key before it was handed over (or from the start).
   void ArmWait() {
     if (inputs_.empty() || inputs_.front().kind != ScriptedInput::Kind::Wait || waitArmed_) return;
@@ -100,6 +159,8 @@ class HeadlessBackend final : public Backend {
   Modifiers held_;
   bool waitArmed_ = false;
   uint64_t releaseAt_ = 0;
+  int keysFile_ = -1;
+  std::string keysText_;  // the keys file's text after its last whole line
 };
 
 }  // namespace

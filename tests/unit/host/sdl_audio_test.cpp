@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "base/wav_header.h"
@@ -77,6 +78,28 @@ TEST(SdlAudioTest, AMachineWithoutSoundFallsBackToNull) {
   ScopedEnv audio("ORVALO_AUDIO", "sdl");
   std::unique_ptr<WaveOut> out = CreateWaveOut();
   EXPECT_STREQ(out->Name(), "null");
+}
+
+TEST(SdlAudioTest, SoundComesBackWhenSdlCanStartAgain) {
+  // No sound at first (a driver that does not exist stands for a sound server that is
+  // away); SDL's dummy driver then stands for the server once it is back.
+  std::optional<ScopedEnv> driver(std::in_place, "SDL_AUDIODRIVER", "nonexistent");
+  ScopedEnv audio("ORVALO_AUDIO", "sdl");
+  std::unique_ptr<WaveOut> out = CreateWaveOut();
+  EXPECT_STREQ(out->Name(), "null");
+  ASSERT_TRUE(out->Open(-1, PcmFormat{11025, 8, 1}));
+  std::vector<uint8_t> tenth(1102, 128);
+  ASSERT_TRUE(out->Write(tenth.data(), tenth.size(), 1));
+  driver.reset();
+  driver.emplace("SDL_AUDIODRIVER", "dummy");
+  // Within a second SDL is not asked again; after it, the next write moves the open
+  // device to SDL, and the buffer the stand-in held still completes.
+  ASSERT_TRUE(out->Write(tenth.data(), tenth.size(), 2));
+  EXPECT_STREQ(out->Name(), "null");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_TRUE(out->Write(tenth.data(), tenth.size(), 3));
+  EXPECT_STREQ(out->Name(), "sdl");
+  EXPECT_EQ(CompletedWithin(*out, 600), (std::vector<uint64_t>{1, 2, 3}));
 }
 
 TEST(SdlAudioTest, ThePlayerWaitsForTheSoundToBeHeard) {

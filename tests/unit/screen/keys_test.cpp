@@ -56,6 +56,14 @@ TEST(KeysTest, KeyBytes) {
   for (const Case& c : cases) EXPECT_EQ(BytesOf(c.keys), c.bytes) << c.keys;
 }
 
+TEST(KeysTest, KeysFileFollowsTheKeysOfTheEnvironment) {
+  testing_support::TempFolder folder;
+  // The last line needs no line end; the file's end ends the keys.
+  std::string path = folder.Write("teclas", "b{Enter}\n\n{Ctrl+Up}\nc");
+  testing_support::ScopedEnv file("ORVALO_KEYS_FILE", path);
+  EXPECT_EQ(BytesOf("a"), (std::vector<int>{'a', 'b', 13, 0, 113, 'c'}));
+}
+
 TEST(KeysTest, BothScreenReviewKeysAreOneCheck) {
   testing_support::ScopedEnv env("ORVALO_KEYS", "{Ctrl+Alt+R}{Ctrl+Alt+F9}{Ctrl+F9}");
   testing_support::ResetAll();

@@ -1,0 +1,289 @@
+#!/usr/bin/env python3
+"""Speech and media through a real sound server: a private PulseAudio with a null sink,
+whose monitor is recorded while roteiral runs headless with SDL audio and takes its keys
+from a named pipe (ORVALO_KEYS_FILE), so that each key's moment is known.
+
+  sound_server_test.py ROTEIRAL [CASE...]
+
+Cases: echo (a key to the first sample of its echo), speech_stop and media_stop (a key
+silencing a long sound), media (an MCI device's sound reaches the server), killed (the
+server killed while speech plays, then started again), media_killed (the same while a
+media file plays).  Prints one line of figures per case; exits 77 when the sound server's
+programs are missing."""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sound_server  # noqa: E402
+
+LONG_TEXT = ("Esta frase longa continua a soar enquanto o teste aperta uma tecla ou derruba "
+             "o servidor de som, e depois disso o programa deve seguir ouvindo o teclado e "
+             "falando outra vez quando o servidor voltar.")
+
+
+class Run:
+    """roteiral on one script, with keys written one at a time into a named pipe."""
+
+    def __init__(self, roteiral, server, work, script):
+        self.work = work
+        path = os.path.join(work, "teste.rot")
+        with open(path, "w", encoding="cp1252", newline="\r\n") as out:
+            out.write(script)
+        fifo = os.path.join(work, "teclas")
+        if os.path.exists(fifo):
+            os.unlink(fifo)
+        os.mkfifo(fifo)
+        self.keys = os.open(fifo, os.O_RDWR)
+        env = dict(server.env)
+        env.update({
+            "ORVALO_DISPLAY": "headless", "ORVALO_AUDIO": "sdl", "ORVALO_KEYS": "",
+            "ORVALO_KEYS_FILE": fifo, "ORVALO_HOME": work,
+            "XDG_CONFIG_HOME": os.path.join(work, "config"),
+            "ORVALO_TRACE": os.path.join(work, "trace"),
+            "ORVALO_SCREEN": os.path.join(work, "screen"),
+        })
+        for name in ("ORVALO_CLOCK", "ORVALO_AUDIO_CAPTURE"):
+            env.pop(name, None)
+        self.stderr = open(os.path.join(work, "stderr"), "wb")
+        self.process = subprocess.Popen([roteiral, path], cwd=work, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+
+    def key(self, text):
+        """Writes one key and returns when it was written."""
+        moment = time.monotonic()
+        os.write(self.keys, (text + "\n").encode("cp1252"))
+        return moment
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def finish(self, timeout=10):
+        os.close(self.keys)
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return None
+        finally:
+            self.stderr.close()
+
+    def tail(self, name):
+        try:
+            with open(os.path.join(self.work, name), errors="replace") as f:
+                return "".join(f.readlines()[-15:])
+        except OSError:
+            return ""
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for_silence(recorder, quiet=0.3, timeout=8):
+    """Waits until the monitor has been silent for `quiet` seconds."""
+    deadline = time.monotonic() + timeout
+    time.sleep(quiet)
+    while time.monotonic() < deadline:
+        now = time.monotonic()
+        if recorder.last_sound_between(now - quiet, now) is None:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def wait_for_sound(recorder, since, timeout=5):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        heard = recorder.first_sound_after(since)
+        if heard is not None:
+            return heard
+        time.sleep(0.02)
+    return None
+
+
+def case_echo(ctx):
+    # LE speaks the key it reads; the program is quiet before each key.
+    run = ctx.start("@volta\nLE k &\nDESVIA @volta\n")
+    latencies = []
+    for letter in "abcdefgh":
+        wait_for_silence(ctx.recorder)
+        pressed = run.key(letter)
+        heard = wait_for_sound(ctx.recorder, pressed, timeout=3)
+        check(heard is not None, f"the echo of {letter} was not heard at the sound server")
+        latencies.append((heard - pressed) * 1000)
+    check(run.finish() == 0, "roteiral did not end cleanly at the end of its keys")
+    # The first key also opens the device.
+    rest = latencies[1:]
+    return (f"key to first echo sample at the server: first key {latencies[0]:.1f} ms, then "
+            f"median {statistics.median(rest):.1f} ms, max {max(rest):.1f} ms "
+            f"({len(rest)} keys)")
+
+
+def stop_figure(ctx, run, what):
+    started = wait_for_sound(ctx.recorder, 0, timeout=8)
+    check(started is not None, f"the {what} was not heard at the sound server")
+    time.sleep(0.7)
+    check(ctx.recorder.last_sound_between(time.monotonic() - 0.1, time.monotonic()) is not None,
+          f"the {what} stopped on its own")
+    pressed = run.key("x")
+    time.sleep(1.5)
+    last = ctx.recorder.last_sound_between(pressed - 0.1, pressed + 1.5)
+    check(last is not None, f"no {what} around the key")
+    stopped = (last - pressed) * 1000
+    check(stopped < 500, f"the {what} went on {stopped:.0f} ms after the key")
+    return stopped
+
+
+def case_speech_stop(ctx):
+    run = ctx.start(f'FALA "{LONG_TEXT}"\nLE MUDO k &\nLE MUDO k &\n')
+    stopped = stop_figure(ctx, run, "speech")
+    check(run.finish() == 0, "roteiral did not end cleanly")
+    return f"key to silence, speech: {stopped:.1f} ms (last sample heard after the key)"
+
+
+def case_media_stop(ctx):
+    run = ctx.start('TOCA "longo.wav"\nLE MUDO k &\nLE MUDO k &\n')
+    stopped = stop_figure(ctx, run, "media file")
+    check(run.finish() == 0, "roteiral did not end cleanly")
+    return f"key to silence, media (TOCA): {stopped:.1f} ms (last sample heard after the key)"
+
+
+def case_media(ctx):
+    # An MCI device plays through the server as a stream of its own.
+    run = ctx.start('MCI r "open longo.wav alias m"\nMCI r "play m"\nLE MUDO k &\n'
+                    'MCI r "close m"\nLE MUDO k &\n')
+    heard = wait_for_sound(ctx.recorder, 0, timeout=8)
+    check(heard is not None, "the media file was not heard at the sound server")
+    streams = ctx.server.sink_inputs()
+    check(streams, "no stream plays into the sound server")
+    run.key("x")
+    time.sleep(0.8)
+    after = ctx.recorder.last_sound_between(time.monotonic() - 0.3, time.monotonic())
+    check(after is None, "the media file still sounds after close")
+    check(run.finish() == 0, "roteiral did not end cleanly")
+    return f"media reaches the server: streams {', '.join(streams)}"
+
+
+def killed_case(ctx, script, what):
+    run = ctx.start(script)
+    check(wait_for_sound(ctx.recorder, 0, timeout=8) is not None,
+          f"the {what} was not heard before the server was killed")
+    time.sleep(0.5)
+    ctx.recorder.close()
+    ctx.server.kill()
+    killed = time.monotonic()
+    # While the server is away the program goes on taking keys.  A device that stops
+    # playing is found within 2 s; its message ("No device driver is present.") waits
+    # for Enter.  A key then asks for sound with nowhere to go.
+    time.sleep(3.0)
+    check(run.alive(), f"roteiral ended when the server was killed:\n{run.tail('stderr')}")
+    run.key("{Enter}")
+    time.sleep(0.3)
+    run.key("y")
+    time.sleep(0.5)
+    check(run.alive(), "roteiral ended while the server was away")
+    ctx.server.start()
+    back = time.monotonic()
+    ctx.recorder = sound_server.Recorder(ctx.server)
+    check(ctx.recorder.wait_started(), "the recorder did not start again")
+    heard = None
+    for letter in "abcd":
+        wait_for_silence(ctx.recorder, timeout=3)
+        pressed = run.key(letter)
+        heard = wait_for_sound(ctx.recorder, pressed, timeout=2)
+        if heard is not None:
+            break
+    check(heard is not None,
+          f"no sound once the server was back:\n{run.tail('trace')}\n{run.tail('screen')}\n{run.tail('stderr')}")
+    status = run.finish()
+    check(status == 0, f"roteiral ended with {status} after the server came back")
+    return (f"server killed during {what}: program kept running; sound again "
+            f"{(heard - back) * 1000:.0f} ms after the server was back "
+            f"({(heard - killed):.1f} s after the kill)")
+
+
+def case_killed(ctx):
+    return killed_case(ctx, f'FALA "{LONG_TEXT}"\n@volta\nLE k &\nDESVIA @volta\n', "speech")
+
+
+def case_media_killed(ctx):
+    return killed_case(ctx, 'TOCA "longo.wav"\n@volta\nLE k &\nDESVIA @volta\n', "media")
+
+
+CASES = {
+    "echo": case_echo, "speech_stop": case_speech_stop, "media_stop": case_media_stop,
+    "media": case_media, "killed": case_killed, "media_killed": case_media_killed,
+}
+
+
+class Context:
+    def __init__(self, roteiral, work):
+        self.roteiral = roteiral
+        self.work = work
+        self.server = sound_server.SoundServer()
+        self.server.start()
+        self.recorder = sound_server.Recorder(self.server)
+        if not self.recorder.wait_started():
+            raise Failure("the recorder of the null sink did not start")
+        self.runs = []
+
+    def start(self, script):
+        run = Run(self.roteiral, self.server, self.work, script)
+        self.runs.append(run)
+        return run
+
+    def close(self):
+        for run in self.runs:
+            if run.alive():
+                run.process.kill()
+                run.process.wait()
+        self.recorder.close()
+        self.server.close()
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    missing = sound_server.missing_tools() + [t for t in ("sox",) if not shutil.which(t)]
+    if missing:
+        print("SKIP: not installed: " + ", ".join(missing) +
+              " (scripts/install-deps.sh installs them)")
+        return 77
+    roteiral = os.path.abspath(sys.argv[1])
+    names = sys.argv[2:] or list(CASES)
+    failed = 0
+    for name in names:
+        with tempfile.TemporaryDirectory(prefix="orvalo-som-") as work:
+            subprocess.run(["sox", "-n", "-r", "44100", "-b", "16", "-c", "2",
+                            os.path.join(work, "longo.wav"), "synth", "12", "sine", "440",
+                            "vol", "0.5"], check=True)
+            ctx = None
+            try:
+                ctx = Context(roteiral, work)
+                print(f"{name}: {CASES[name](ctx)}", flush=True)
+            except (Failure, RuntimeError) as error:
+                print(f"{name}: FAILED: {error}", flush=True)
+                if ctx:
+                    print(ctx.server.log()[-1500:])
+                failed += 1
+            finally:
+                if ctx:
+                    ctx.close()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
