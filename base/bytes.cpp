@@ -29,13 +29,14 @@ std::string_view TrimView(std::string_view text) {
   return text.substr(first, last - first);
 }
 
-std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
+std::string Trim(std::string_view text) {
+  return std::string(TrimView(text));
+}
 
 bool StartsWithUpper(std::string_view text, std::string_view upperWord) {
   if (text.size() < upperWord.size()) return false;
   for (size_t i = 0; i < upperWord.size(); ++i) {
-    if (UpperByte(static_cast<unsigned char>(text[i])) !=
-        static_cast<unsigned char>(upperWord[i]))
+    if (UpperByte(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(upperWord[i]))
       return false;
   }
   return true;

@@ -8,8 +8,12 @@
 namespace base {
 
 // Every byte up to and including the space counts as blank for trimming.
-constexpr bool IsBlank(unsigned char c) { return c <= ' '; }
-constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsBlank(unsigned char c) {
+  return c <= ' ';
+}
+constexpr bool IsDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 constexpr bool IsAsciiLetter(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }

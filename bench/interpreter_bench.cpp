@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     double rate = static_cast<double>(lines) * passes / seconds;
     if (rate > best) best = rate;
   }
-  std::printf("straight SEJA script: %lld lines executed (%d-line program), best of 3: %.0f lines/s\n",
-              static_cast<long long>(lines) * passes, lines, best);
+  std::printf(
+      "straight SEJA script: %lld lines executed (%d-line program), best of 3: %.0f lines/s\n",
+      static_cast<long long>(lines) * passes, lines, best);
   return 0;
 }

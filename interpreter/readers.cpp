@@ -16,11 +16,15 @@ namespace {
 using base::IsAsciiLetter;
 using base::IsDigit;
 
-unsigned char Byte(std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); }
+unsigned char Byte(std::string_view text, size_t i) {
+  return static_cast<unsigned char>(text[i]);
+}
 
 int LookUpName(std::string_view name);
 
-bool IsNameByte(unsigned char c) { return IsDigit(c) || IsAsciiLetter(c) || c == '_'; }
+bool IsNameByte(unsigned char c) {
+  return IsDigit(c) || IsAsciiLetter(c) || c == '_';
+}
 
 // Reads "$name" (the "$" already seen at rest[0]); false when no name byte follows.
 bool ReadNamedVariable(std::string_view& rest, int& code) {
@@ -39,8 +43,8 @@ enum class Token : uint8_t { Number, Open, Close, Times, Plus, Minus, Divide, En
 
 struct Lexer {
   std::string_view text;
-  size_t pos = 0;         // start of the current token
-  size_t next = 0;        // just after it
+  size_t pos = 0;   // start of the current token
+  size_t next = 0;  // just after it
   Token token = Token::End;
   int32_t number = 0;
   int depth = 0;  // nesting of parentheses and signs, bounded to protect the stack
@@ -56,18 +60,32 @@ struct Lexer {
     unsigned char c = Byte(text, pos);
     next = pos + 1;
     switch (c) {
-      case '(': token = Token::Open; return;
-      case ')': token = Token::Close; return;
-      case '*': token = Token::Times; return;
-      case '+': token = Token::Plus; return;
-      case '-': token = Token::Minus; return;
-      case '/': token = Token::Divide; return;
-      default: break;
+      case '(':
+        token = Token::Open;
+        return;
+      case ')':
+        token = Token::Close;
+        return;
+      case '*':
+        token = Token::Times;
+        return;
+      case '+':
+        token = Token::Plus;
+        return;
+      case '-':
+        token = Token::Minus;
+        return;
+      case '/':
+        token = Token::Divide;
+        return;
+      default:
+        break;
     }
     if (IsDigit(c)) {
       uint32_t value = 0;
       size_t i = pos;
-      while (i < text.size() && IsDigit(Byte(text, i))) value = value * 10u + (Byte(text, i++) - '0');
+      while (i < text.size() && IsDigit(Byte(text, i)))
+        value = value * 10u + (Byte(text, i++) - '0');
       number = static_cast<int32_t>(value);
       next = i;
       token = Token::Number;
@@ -90,8 +108,10 @@ struct Lexer {
       return;
     }
     ++State().volatileReads;  // the token depends on the variable's value
-    if (ToInteger(valueText, number)) token = Token::Number;
-    else next = pos + 1;
+    if (ToInteger(valueText, number))
+      token = Token::Number;
+    else
+      next = pos + 1;
   }
 };
 
@@ -99,7 +119,9 @@ enum class Outcome : uint8_t { Value, NoFactor, Fail };
 
 Outcome Expression(Lexer& lex, int32_t& value);
 
-int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+int32_t Wrap(int64_t v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
 
 constexpr int kMaxExpressionDepth = 200;
 
@@ -188,7 +210,9 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-std::string& Variable(int code) { return State().variables[static_cast<size_t>(code)]; }
+std::string& Variable(int code) {
+  return State().variables[static_cast<size_t>(code)];
+}
 
 int NamedVariableCode(std::string_view name) {
   InterpreterState& state = State();
@@ -329,8 +353,7 @@ PlainRead ReadKnownTargetAndInteger(std::string_view argument, int& code, int32_
       return PlainRead::Hit;
     case PlainForm::Variable:
       code = cut->plainTarget;
-      return ToInteger(Variable(cut->plainOperand), value) ? PlainRead::Hit
-                                                            : PlainRead::NotInteger;
+      return ToInteger(Variable(cut->plainOperand), value) ? PlainRead::Hit : PlainRead::NotInteger;
     default:
       return PlainRead::Miss;
   }
@@ -401,7 +424,8 @@ bool ToInteger(std::string_view text, int32_t& value) {
     if (text.size() > first && text.size() - first <= 9) {
       int32_t magnitude = 0;
       size_t i = first;
-      for (; i < text.size() && IsDigit(Byte(text, i)); ++i) magnitude = magnitude * 10 + (text[i] - '0');
+      for (; i < text.size() && IsDigit(Byte(text, i)); ++i)
+        magnitude = magnitude * 10 + (text[i] - '0');
       if (i == text.size()) {
         value = first ? -magnitude : magnitude;
         return true;
@@ -452,7 +476,7 @@ bool EvalCondition(std::string_view& rest, bool& truth) {
     Op op;
   };
   static constexpr OpText kOperators[] = {
-      {">=", Op::Ge},     {"<=", Op::Le},       {"==", Op::Same},  {"<>", Op::Differ},
+      {">=", Op::Ge},        {"<=", Op::Le},     {"==", Op::Same}, {"<>", Op::Differ},
       {"*=*", Op::Contains}, {"=*", Op::Begins}, {"*=", Op::Ends},
   };
   Op op;
@@ -509,13 +533,26 @@ bool EvalCondition(std::string_view& rest, bool& truth) {
     default: {
       int order = CompareKey(left).compare(CompareKey(right));
       switch (op) {
-        case Op::Equal: truth = order == 0; break;
-        case Op::Differ: truth = order != 0; break;
-        case Op::Less: truth = order < 0; break;
-        case Op::Greater: truth = order > 0; break;
-        case Op::Le: truth = order <= 0; break;
-        case Op::Ge: truth = order >= 0; break;
-        default: truth = false;
+        case Op::Equal:
+          truth = order == 0;
+          break;
+        case Op::Differ:
+          truth = order != 0;
+          break;
+        case Op::Less:
+          truth = order < 0;
+          break;
+        case Op::Greater:
+          truth = order > 0;
+          break;
+        case Op::Le:
+          truth = order <= 0;
+          break;
+        case Op::Ge:
+          truth = order >= 0;
+          break;
+        default:
+          truth = false;
       }
     }
   }

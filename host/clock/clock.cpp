@@ -91,6 +91,8 @@ bool IsFixed() {
   return state.fixed;
 }
 
-void Reset() { state.initialised = false; }
+void Reset() {
+  state.initialised = false;
+}
 
 }  // namespace host::clock

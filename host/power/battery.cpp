@@ -22,7 +22,8 @@ std::string ReadLine(const std::filesystem::path& file) {
 
 PowerStatus ReadPowerStatus() {
   const char* folder = std::getenv("ORVALO_POWER_SUPPLY");
-  std::filesystem::path root = folder != nullptr && *folder != '\0' ? folder : "/sys/class/power_supply";
+  std::filesystem::path root =
+      folder != nullptr && *folder != '\0' ? folder : "/sys/class/power_supply";
   PowerStatus status;
   bool sawMains = false;
   bool mainsOnline = false;
@@ -40,8 +41,10 @@ PowerStatus ReadPowerStatus() {
     }
   }
   // Without a mains supply listed, a battery that is discharging means no mains power.
-  if (sawMains) status.onMains = mainsOnline;
-  else if (status.hasBattery) status.onMains = ReadLine(root / "BAT0" / "status") != "Discharging";
+  if (sawMains)
+    status.onMains = mainsOnline;
+  else if (status.hasBattery)
+    status.onMains = ReadLine(root / "BAT0" / "status") != "Discharging";
   return status;
 }
 

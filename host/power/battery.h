@@ -5,7 +5,7 @@ namespace host::power {
 
 struct PowerStatus {
   bool hasBattery = false;
-  int percent = 0;     // 0..100 when there is a battery
+  int percent = 0;  // 0..100 when there is a battery
   bool onMains = true;
 };
 

@@ -39,8 +39,8 @@ std::optional<std::string> ReadString(const std::string& hostPath, std::string_v
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       size_t close = line.find(']');
-      std::string_view name = line.substr(1, close == std::string_view::npos ? line.size() - 1
-                                                                              : close - 1);
+      std::string_view name =
+          line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1);
       inSection = EqualNoCase(base::TrimView(name), section);
       continue;
     }

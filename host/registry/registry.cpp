@@ -23,8 +23,8 @@ bool ReadString(Root root, std::string_view path, std::string& value) {
 
   std::string section = root == Root::CurrentUser ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\";
   section += keyPath;
-  for (const std::string& folder : {host::system::UserConfigHome() + "/Orvalo",
-                                    host::system::InstallConfigFolder()}) {
+  for (const std::string& folder :
+       {host::system::UserConfigHome() + "/Orvalo", host::system::InstallConfigFolder()}) {
     if (auto found = host::profile::ReadString(folder + "/registry.ini", section, valueName)) {
       value = *found;
       return true;

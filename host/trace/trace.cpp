@@ -31,7 +31,9 @@ std::FILE* File() {
 
 }  // namespace
 
-bool Enabled() { return File() != nullptr; }
+bool Enabled() {
+  return File() != nullptr;
+}
 
 void WriteUtf8(std::string_view line) {
   std::FILE* file = File();

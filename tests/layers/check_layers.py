@@ -41,25 +41,6 @@ ENGINE_MAY_INCLUDE = {"host", "base"}
 # above every module and may include any of them).
 OTHER_CODE = ["tests", "bench", "tools"]
 
-# Files that do not match .clang-format yet. Emptied when the tree is formatted; a file
-# not listed here must match.
-FORMAT_PENDING = {
-    "base/bytes.cpp",
-    "base/bytes.h",
-    "base/cp1252.cpp",
-    "bench/interpreter_bench.cpp",
-    "host/clock/clock.cpp",
-    "host/clock/clock.h",
-    "host/power/battery.cpp",
-    "host/power/battery.h",
-    "host/profile/ini.cpp",
-    "host/registry/registry.cpp",
-    "host/trace/trace.cpp",
-    "interpreter/readers.cpp",
-    "tests/fuzz/driver/replay_main.cpp",
-    "tests/unit/base/cp1252_test.cpp",
-}
-
 FILE_IO = [
     (re.compile(r"\bf(re|d)?open\s*\("), "fopen"),
     (re.compile(r"\bstd::(i|o)?fstream\b|\b(i|o)?fstream\s+\w+\s*[({;]"), "fstream"),
@@ -177,11 +158,8 @@ def check_format(root, files, clang_format, faults):
             unformatted.add(os.path.normpath(match.group(1)))
     if result.returncode != 0 and not unformatted:
         faults.append("clang-format failed: " + result.stderr.strip()[:200])
-    for path in files:
-        if path in unformatted and path not in FORMAT_PENDING:
-            faults.append(f"{path}: does not match .clang-format (run clang-format -i)")
-        if path not in unformatted and path in FORMAT_PENDING:
-            faults.append(f"{path}: matches .clang-format now; take it off FORMAT_PENDING")
+    for path in sorted(unformatted):
+        faults.append(f"{path}: does not match .clang-format (run clang-format -i)")
 
 
 def main():

@@ -37,9 +37,15 @@ int main(int argc, char** argv) {
     for (int e = 0; e < edits; ++e) {
       size_t at = input.empty() ? 0 : random() % (input.size() + 1);
       switch (random() % 3) {
-        case 0: input.insert(input.begin() + static_cast<long>(at), static_cast<uint8_t>(random())); break;
-        case 1: if (at < input.size()) input.erase(input.begin() + static_cast<long>(at)); break;
-        default: if (at < input.size()) input[at] = static_cast<uint8_t>(random()); break;
+        case 0:
+          input.insert(input.begin() + static_cast<long>(at), static_cast<uint8_t>(random()));
+          break;
+        case 1:
+          if (at < input.size()) input.erase(input.begin() + static_cast<long>(at));
+          break;
+        default:
+          if (at < input.size()) input[at] = static_cast<uint8_t>(random());
+          break;
       }
     }
     LLVMFuzzerTestOneInput(input.data(), input.size());

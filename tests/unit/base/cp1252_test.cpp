@@ -1,8 +1,9 @@
 // Windows-1252 and UTF-8 conversion.
+#include "base/cp1252.h"
+
 #include <gtest/gtest.h>
 
 #include "base/bytes.h"
-#include "base/cp1252.h"
 
 namespace base {
 namespace {
@@ -19,14 +20,17 @@ TEST(Cp1252Test, Conversions) {
     const char* cp1252;
   };
   const Case cases[] = {
-      {"a\xC3\xA7\xC3\xA3o", "a\xE7\xE3o"},   // ação
-      {"\xE2\x82\xAC", "\x80"},               // euro sign
-      {"\xE2\x80\x9C" "x" "\xE2\x80\x9D", "\x93x\x94"},
-      {"\xE4\xB8\xAD", "?"},                  // outside the code page
+      {"a\xC3\xA7\xC3\xA3o", "a\xE7\xE3o"},  // ação
+      {"\xE2\x82\xAC", "\x80"},              // euro sign
+      {"\xE2\x80\x9C"
+       "x"
+       "\xE2\x80\x9D",
+       "\x93x\x94"},
+      {"\xE4\xB8\xAD", "?"},  // outside the code page
       {"\xF0\x9F\x98\x80", "?"},
-      {"\xE9t\xE9", "\xE9t\xE9"},             // stray bytes stay as they are
+      {"\xE9t\xE9", "\xE9t\xE9"},  // stray bytes stay as they are
       {"\xC3", "\xC3"},
-      {"\xC0\x80", "\xC0\x80"},               // overlong forms are not UTF-8
+      {"\xC0\x80", "\xC0\x80"},  // overlong forms are not UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
   EXPECT_TRUE(IsMultiByteUtf8("a\xC3\xA7"));
