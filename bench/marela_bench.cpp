@@ -24,6 +24,7 @@
 #include "screen/screen.h"
 #include "speech/marela_driver.h"
 #include "speech/wav_player.h"
+#include "timing_wave_out.h"
 
 namespace {
 
@@ -33,43 +34,7 @@ double Ms(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// The capture device, noting when the first sample and the first audible sample arrive.
-class TimingWaveOut final : public host::audio::WaveOut {
- public:
-  explicit TimingWaveOut(std::unique_ptr<host::audio::WaveOut> inner) : inner_(std::move(inner)) {}
-  const char* Name() const override { return inner_->Name(); }
-  std::vector<std::string> Devices() override { return inner_->Devices(); }
-  bool Open(int device, const host::audio::PcmFormat& format) override {
-    format_ = format;
-    return inner_->Open(device, format);
-  }
-  host::audio::WaveError OpenError() const override { return inner_->OpenError(); }
-  void Close() override { inner_->Close(); }
-  bool Write(const uint8_t* data, size_t size, uint64_t tag) override {
-    Clock::time_point now = Clock::now();
-    if (!first) first = now;
-    if (!audible && format_.bitsPerSample == 16) {
-      for (size_t i = 0; i + 1 < size; i += 2) {
-        int16_t sample = static_cast<int16_t>(data[i] | data[i + 1] << 8);
-        if (sample > 300 || sample < -300) {
-          audible = now;
-          break;
-        }
-      }
-    }
-    bytes += size;
-    return inner_->Write(data, size, tag);
-  }
-  void Reset() override { inner_->Reset(); }
-  std::vector<uint64_t> TakeCompleted() override { return inner_->TakeCompleted(); }
-
-  std::optional<Clock::time_point> first, audible;
-  size_t bytes = 0;
-
- private:
-  std::unique_ptr<host::audio::WaveOut> inner_;
-  host::audio::PcmFormat format_{};
-};
+using bench::TimingWaveOut;
 
 TimingWaveOut* timing = nullptr;
 

@@ -18,6 +18,7 @@
 #include "screen/screen.h"
 #include "speech/sapi.h"
 #include "speech/wav_player.h"
+#include "timing_wave_out.h"
 
 namespace {
 
@@ -27,37 +28,7 @@ double Ms(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// The capture device, noting when the first sample arrives and how much sound came.
-class TimingWaveOut final : public host::audio::WaveOut {
- public:
-  explicit TimingWaveOut(std::unique_ptr<host::audio::WaveOut> inner) : inner_(std::move(inner)) {}
-  const char* Name() const override { return inner_->Name(); }
-  std::vector<std::string> Devices() override { return inner_->Devices(); }
-  bool Open(int device, const host::audio::PcmFormat& format) override {
-    format_ = format;
-    return inner_->Open(device, format);
-  }
-  host::audio::WaveError OpenError() const override { return inner_->OpenError(); }
-  void Close() override { inner_->Close(); }
-  bool Write(const uint8_t* data, size_t size, uint64_t tag) override {
-    if (!first) first = Clock::now();
-    bytes += size;
-    return inner_->Write(data, size, tag);
-  }
-  void Reset() override { inner_->Reset(); }
-  std::vector<uint64_t> TakeCompleted() override { return inner_->TakeCompleted(); }
-
-  double Seconds() const {
-    return static_cast<double>(bytes) / (format_.sampleRate * host::audio::FrameBytes(format_));
-  }
-
-  std::optional<Clock::time_point> first;
-  size_t bytes = 0;
-
- private:
-  std::unique_ptr<host::audio::WaveOut> inner_;
-  host::audio::PcmFormat format_{};
-};
+using bench::TimingWaveOut;
 
 double Median(std::vector<double> v) {
   if (v.empty()) return -1;
