@@ -549,11 +549,16 @@ void MciPump() {
   }
 }
 
+void MciPreload() {
+  if (state.factory == nullptr) MpvPreload();
+}
+
 int MciOpenDevices() {
   return static_cast<int>(state.devices.size());
 }
 
 void MciReset() {
+  MpvPreloadFinish();
   void (*pump)() = state.pump;
   state = MciState{};
   state.pump = pump;
