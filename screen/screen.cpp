@@ -356,8 +356,10 @@ uint8_t KeyRead() {
       if (NeedsSteps()) {
         waited = state.backend->WaitEventFor(kMidiStepMs);
       } else if (!state.spareTimeUsed) {
+        uint64_t start = host::clock::MonotonicMs();
         waited = state.backend->WaitEventFor(kSpareTimeMs);
-        if (waited && state.keyCount == 0) {
+        if (waited && state.keyCount == 0 &&
+            host::clock::MonotonicMs() - start >= static_cast<uint64_t>(kSpareTimeMs)) {
           // Nobody is typing ahead: the media library, left out of start-up, loads now.
           state.spareTimeUsed = true;
           host::media::MciPreload();

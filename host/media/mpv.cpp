@@ -1,14 +1,17 @@
 // The media player over libmpv: one libmpv instance per open device.
 //
-// libmpv runs threads of its own; none of them ever calls into the program (no wake-up
-// callback is set).  Its events are taken and its properties read from the program's
-// thread only.
+// libmpv runs threads of its own; the only call they make into the program is the
+// wake-up callback, which raises a flag saying events wait.  Its events are taken and its
+// properties read from the program's thread only, and the queue is looked at only once
+// the flag is up: an idle look costs libmpv a lock and a timed wait, and the program
+// looks at every message pump.
 //
 // libmpv and the two hundred libraries it brings are bound at run time: loading them
 // took most of the program's start-up.  They are loaded when the first device opens, or
 // before, in the background, once the program waits for a key (MpvPreload).
 #include <mpv/client.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -34,6 +37,7 @@ struct MpvApi {
   decltype(&mpv_set_property) setProperty = nullptr;
   decltype(&mpv_set_property_string) setPropertyString = nullptr;
   decltype(&mpv_free) free = nullptr;
+  decltype(&mpv_set_wakeup_callback) setWakeupCallback = nullptr;
 };
 
 // The library is loaded once for the whole process and never unloaded (its threads and
@@ -66,7 +70,8 @@ void Load(MpvBinding& binding) {
                    BindSymbol(library, "mpv_get_property_string", a.getPropertyString) &&
                    BindSymbol(library, "mpv_set_property", a.setProperty) &&
                    BindSymbol(library, "mpv_set_property_string", a.setPropertyString) &&
-                   BindSymbol(library, "mpv_free", a.free);
+                   BindSymbol(library, "mpv_free", a.free) &&
+                   BindSymbol(library, "mpv_set_wakeup_callback", a.setWakeupCallback);
 }
 
 // The bound library, loaded on the first call (waiting for a background load under way);
@@ -94,7 +99,12 @@ std::string PanFilter(double left, double right) {
 
 class MpvPlayer final : public MediaPlayer {
  public:
-  MpvPlayer(const MpvApi& api, MpvHandle handle) : api_(api), handle_(std::move(handle)) {}
+  MpvPlayer(const MpvApi& api, MpvHandle handle) : api_(api), handle_(std::move(handle)) {
+    api_.setWakeupCallback(handle_.get(), &MpvPlayer::Wake, this);
+  }
+  ~MpvPlayer() override { api_.setWakeupCallback(handle_.get(), nullptr, nullptr); }
+  MpvPlayer(const MpvPlayer&) = delete;
+  MpvPlayer& operator=(const MpvPlayer&) = delete;
 
   bool StartLoad(const std::string& target) override {
     const char* command[] = {"loadfile", target.c_str(), nullptr};
@@ -127,6 +137,7 @@ class MpvPlayer final : public MediaPlayer {
   void Poll() override {
     // Nothing the program needs arrives as an event once a file is loaded; the queue is
     // emptied so that it never fills.
+    if (!eventsWaiting_.exchange(false)) return;
     while (api_.waitEvent(handle_.get(), 0)->event_id != MPV_EVENT_NONE) {
     }
   }
@@ -195,8 +206,13 @@ class MpvPlayer final : public MediaPlayer {
   }
 
  private:
+  // Runs on a libmpv thread.
+  static void Wake(void* player) { static_cast<MpvPlayer*>(player)->eventsWaiting_.store(true); }
+
   const MpvApi& api_;
   MpvHandle handle_;
+  // Up from the start: the events of the open itself wait.
+  std::atomic<bool> eventsWaiting_{true};
   bool loading_ = false;
 };
 
