@@ -7,13 +7,15 @@
 namespace interpreter {
 
 void ScriptList::AddItem(std::string item) {
-  ++keyCounts[CompareKey(item)];
+  if (keyed) ++keyCounts[CompareKey(item)];
   items.push_back(std::move(item));
 }
 
 void ScriptList::RemoveItem(size_t position) {
-  auto found = keyCounts.find(CompareKey(items[position]));
-  if (found != keyCounts.end() && --found->second == 0) keyCounts.erase(found);
+  if (keyed) {
+    auto found = keyCounts.find(CompareKey(items[position]));
+    if (found != keyCounts.end() && --found->second == 0) keyCounts.erase(found);
+  }
   items.erase(items.begin() + static_cast<std::ptrdiff_t>(position));
 }
 
@@ -24,6 +26,11 @@ ScriptList* FindScriptList(std::string_view name) {
 }
 
 bool ScriptListContainsKey(const ScriptList& list, std::string_view key) {
+  if (!list.keyed) {
+    list.keyCounts.reserve(list.items.size());
+    for (const std::string& item : list.items) ++list.keyCounts[CompareKey(item)];
+    list.keyed = true;
+  }
   return list.keyCounts.find(key) != list.keyCounts.end();
 }
 

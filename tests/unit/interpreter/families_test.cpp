@@ -150,6 +150,21 @@ TEST(FamiliesTest, ListMembershipStaysInStepAtScale) {
   EXPECT_EQ(run.rows[1], "");
 }
 
+// The membership index is made by a list's first EM; what was added and removed before
+// it, and what is added and removed after it, must both count.
+TEST(FamiliesTest, ListMembershipBeforeAndAfterTheFirstTest) {
+  auto run = RunLines({"LISTA [l] CRIA", "LISTA [l] ADICIONA \"Sol\"", "LISTA [l] ADICIONA \"lua\"",
+                       "LISTA [l] ADICIONA 7", "LISTA [l] DELETA \"SOL\"", "SEJA $r = \"\"",
+                       "SE \"sol\" EM [l] CONCATENA $r \"sol \"",
+                       "SE \"LUA\" EM [l] CONCATENA $r \"lua \"",
+                       "SE 007 EM [l] CONCATENA $r \"7 \"", "LISTA [l] ADICIONA \"Sol\"",
+                       "LISTA [l] DELETA \"Lua\"", "SE \"sol\" EM [l] CONCATENA $r \"sol \"",
+                       "SE \"lua\" EM [l] CONCATENA $r \"lua \"",
+                       "SE NAO 7 EM [l] CONCATENA $r \"sem7 \"", "ESCREVE $r"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.rows[0], "lua 7 sol");
+}
+
 TEST(FamiliesTest, ListSubcommandsRefuseBadForms) {
   struct Case {
     const char* line;
