@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Player list operations at 100 and at 10,000 items: starting the last item (Ctrl+N),
 moving from the last item to the one before it (Page Up), search (U, for the last item
-from the first) and random order (E).
+from the first), random order (E) and, beside them, opening the play list.
 
 Each figure is the time of the operation alone, taken inside one run of the player from
 its event trace: the trace goes to a pipe and every line is stamped as it arrives, so
@@ -15,7 +15,9 @@ ends it:
   time the media player then takes to load the file (tens of milliseconds that vary
   from run to run) stays out;
 - search: from the echo of the last typed letter to "Encontrado";
-- random: from the last event before the key to the "close" that follows the shuffle.
+- random: from the last event before the key to the "close" that follows the shuffle;
+- open (a fifth column): from the last spoken sound of "Aguarde." to the first "open",
+  that is reading and counting the play list.
 
 The same operation on a list of two items, where the list work is nil, is taken away, so
 what is printed is what grows with the list.  Every figure is the best of RUNS runs
@@ -42,6 +44,7 @@ OPERATIONS = {
     "previous": ("{Ctrl+N}%(last)d{Enter}{PgUp}", r'^mci open "waveaudio!', 3),
     "search": ("Uultimo{Enter}", r"^say Encontrado", 1),
     "random": ("E", r"^mci close musica", 1),
+    "open": ("", r'^mci open "waveaudio!', 1),
 }
 
 
@@ -129,10 +132,10 @@ def main():
                    for count in SIZES}
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print("%-8s %18s %18s %18s %18s" % ("items", "start last (ms)", "previous (ms)",
-                                        "search (ms)", "random (ms)"))
+    print("%-8s %18s %18s %18s %18s %18s" % ("items", "start last (ms)", "previous (ms)",
+                                             "search (ms)", "random (ms)", "open (ms)"))
     for count in SIZES[1:]:
-        print("%-8d %18d %18d %18d %18d" % ((count,) + tuple(
+        print("%-8d %18d %18d %18d %18d %18d" % ((count,) + tuple(
             round(figures[count][op] - figures[2][op]) for op in OPERATIONS)))
     print("(each the best of %d runs, less the same operation on 2 items: %s ms)" %
           (runs, ", ".join("%.1f" % figures[2][op] for op in OPERATIONS)))
