@@ -123,7 +123,7 @@ def case_echo(ctx):
         heard = wait_for_sound(ctx.recorder, pressed, timeout=3)
         check(heard is not None, f"the echo of {letter} was not heard at the sound server")
         latencies.append((heard - pressed) * 1000)
-    check(run.finish() == 0, "roteiral did not end cleanly at the end of its keys")
+    check(run.finish() == 0, f"roteiral did not end cleanly at the end of its keys:\n{run.tail('stderr')}")
     # The first key also opens the device.
     rest = latencies[1:]
     return (f"key to first echo sample at the server: first key {latencies[0]:.1f} ms, then "
@@ -149,14 +149,14 @@ def stop_figure(ctx, run, what):
 def case_speech_stop(ctx):
     run = ctx.start(f'FALA "{LONG_TEXT}"\nLE MUDO k &\nLE MUDO k &\n')
     stopped = stop_figure(ctx, run, "speech")
-    check(run.finish() == 0, "roteiral did not end cleanly")
+    check(run.finish() == 0, f"roteiral did not end cleanly:\n{run.tail('stderr')}")
     return f"key to silence, speech: {stopped:.1f} ms (last sample heard after the key)"
 
 
 def case_media_stop(ctx):
     run = ctx.start('TOCA "longo.wav"\nLE MUDO k &\nLE MUDO k &\n')
     stopped = stop_figure(ctx, run, "media file")
-    check(run.finish() == 0, "roteiral did not end cleanly")
+    check(run.finish() == 0, f"roteiral did not end cleanly:\n{run.tail('stderr')}")
     return f"key to silence, media (TOCA): {stopped:.1f} ms (last sample heard after the key)"
 
 
@@ -172,7 +172,7 @@ def case_media(ctx):
     time.sleep(0.8)
     after = ctx.recorder.last_sound_between(time.monotonic() - 0.3, time.monotonic())
     check(after is None, "the media file still sounds after close")
-    check(run.finish() == 0, "roteiral did not end cleanly")
+    check(run.finish() == 0, f"roteiral did not end cleanly:\n{run.tail('stderr')}")
     return f"media reaches the server: streams {', '.join(streams)}"
 
 
