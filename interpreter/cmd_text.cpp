@@ -66,13 +66,16 @@ bool SumTrailingNumber(std::string& text, int32_t n) {
   while (digits > 0 && base::IsDigit(static_cast<unsigned char>(text[digits - 1]))) --digits;
   size_t tail = digits;
   if (tail > 0 && text[tail - 1] == '-') --tail;
+  // A counter's usual form, a plain number at the end growing, is added to where it is.
+  int32_t sum;
+  if (tail == digits && base::AddToPlainDecimal(text, digits, n, sum)) return true;
   std::string_view tailText = std::string_view(text).substr(tail);
   int32_t value = 0;
   // A trailing number too long for 32 bits cannot be counted on.
   bool hasDigits = digits < text.size();
   if (hasDigits && !ToInteger(tailText, value)) return false;
-  text.erase(tail);
-  text += base::Decimal(Wrap(static_cast<int64_t>(value) + n));
+  text.replace(tail, std::string::npos,
+               base::DecimalOf(Wrap(static_cast<int64_t>(value) + n)).View());
   return true;
 }
 

@@ -328,23 +328,8 @@ bool ReadOperand(std::string_view& rest, std::string& value) {
   return true;
 }
 
-namespace {
-
-// The stored line whose argument `argument` is, when it is the line being run.
-CutLine* StoredLineOf(std::string_view argument) {
-  InterpreterState& state = State();
-  if (!state.index.built || state.currentLine < 1 || state.currentLine > state.lineCount)
-    return nullptr;
-  CutLine& cut = state.index.lines[static_cast<size_t>(state.currentLine)];
-  if (cut.argument.data() != argument.data() || cut.argument.size() != argument.size())
-    return nullptr;
-  return &cut;
-}
-
-}  // namespace
-
 PlainRead ReadKnownTargetAndInteger(std::string_view argument, int& code, int32_t& value) {
-  const CutLine* cut = StoredLineOf(argument);
+  const CutLine* cut = RunningLineOf(argument);
   if (cut == nullptr) return PlainRead::Miss;
   switch (cut->plainForm) {
     case PlainForm::Literal:
@@ -360,7 +345,7 @@ PlainRead ReadKnownTargetAndInteger(std::string_view argument, int& code, int32_
 }
 
 void RememberTargetAndInteger(std::string_view argument) {
-  CutLine* cut = StoredLineOf(argument);
+  CutLine* cut = RunningLineOf(argument);
   if (cut == nullptr || cut->plainForm != PlainForm::Unknown) return;
   cut->plainForm = PlainForm::Other;
   // The names were entered by the reading that succeeded, so this one changes nothing.

@@ -31,6 +31,9 @@ enum class LineKind : uint8_t { Blank, Comment, Label, Command };
 // command (SOMA, REPETE) has read it that way successfully.
 enum class PlainForm : uint8_t { Unknown, Literal, Variable, Other };
 
+// What a FIM line closes, as its argument reads; kept on the line after the first reading.
+enum class FimTarget : uint8_t { Unknown, Enquanto, Repete, Other };
+
 // A stored line cut once into its command word and argument, for the run loop.
 struct CutLine {
   LineKind kind = LineKind::Blank;
@@ -40,6 +43,8 @@ struct CutLine {
   PlainForm plainForm = PlainForm::Unknown;
   int16_t plainTarget = 0;   // the target's code
   int32_t plainOperand = 0;  // the literal's value, or the operand variable's code
+  FimTarget fimTarget = FimTarget::Unknown;
+  int32_t loopHead = 0;  // FIM ENQUANTO, FIM REPETE: the head line above; 0 when none
 };
 
 // What the false-block skip knows about a line that begins with "SE ": whether its
@@ -138,5 +143,18 @@ struct InterpreterState {
 };
 
 InterpreterState& State();
+
+// The stored line being run, when `argument` is that line's own stored argument; nullptr
+// for any other text (the tail of SE, a line held in a variable) and while the index is
+// out of date. Only such a line may keep what its reading produced.
+inline CutLine* RunningLineOf(std::string_view argument) {
+  InterpreterState& state = State();
+  if (!state.index.built || state.currentLine < 1 || state.currentLine > state.lineCount)
+    return nullptr;
+  CutLine& cut = state.index.lines[static_cast<size_t>(state.currentLine)];
+  if (cut.argument.data() != argument.data() || cut.argument.size() != argument.size())
+    return nullptr;
+  return &cut;
+}
 
 }  // namespace interpreter
