@@ -94,15 +94,19 @@ bool AddToPlainDecimal(std::string& text, size_t from, int64_t n, int32_t& sum) 
     value = value * 10 + (c - '0');
   }
   sum = value + static_cast<int32_t>(n);
-  // Written addition from the last digit; adding 1 mostly touches that digit alone.
-  uint32_t carry = static_cast<uint32_t>(n);
+  AddToDigits(text, from, static_cast<uint32_t>(n));
+  return true;
+}
+
+void AddToDigits(std::string& text, size_t from, uint32_t n) {
+  // From the last digit; adding 1 mostly touches that digit alone.
+  uint32_t carry = n;
   for (size_t i = text.size(); i-- > from && carry != 0;) {
     uint32_t digit = static_cast<uint32_t>(text[i] - '0') + carry;
     text[i] = static_cast<char>('0' + digit % 10);
     carry = digit / 10;
   }
   if (carry != 0) text.insert(from, DecimalOf(carry).View());
-  return true;
 }
 
 DecimalDigits DecimalOf(int64_t value) {

@@ -70,5 +70,8 @@ DecimalDigits DecimalOf(int64_t value);
 // receives. False, with text unchanged, when the digits are not in that form or n is out
 // of range.
 bool AddToPlainDecimal(std::string& text, size_t from, int64_t n, int32_t& sum);
+// The written addition itself: adds n to the digits from `from` to the end of text, which
+// must be a plain decimal whose sum with n the caller knows to fit.
+void AddToDigits(std::string& text, size_t from, uint32_t n);
 
 }  // namespace base

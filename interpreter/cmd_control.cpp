@@ -4,6 +4,8 @@
 // Blocks do not nest in the program store: a loop's head is the nearest head line above
 // its FIM, its end the first FIM below its head, and a false SE stops at the first FIM SE
 // or SENÃO below it. The tables below give exactly those answers without walking lines.
+#include <limits>
+
 #include "base/bytes.h"
 #include "interpreter/commands.h"
 #include "interpreter/control.h"
@@ -234,19 +236,21 @@ bool RepeatStep(RepeatMode mode, std::string_view argument) {
       break;
     }
   }
-  std::string& variable = Variable(code);
   int64_t next = 1;
   int32_t sum;
   if (mode == RepeatMode::First) {
-    variable.assign("1");
-  } else if (base::AddToPlainDecimal(variable, 0, 1, sum)) {
-    next = sum;  // the counter as this step writes it, a plain number, counted in place
+    SetKeptInteger(code, 1);
+  } else if (AddToKeptInteger(code, 1, sum)) {
+    next = sum;  // the counter still holds what the last step wrote
   } else {
-    if (!ToInteger(variable, start)) return false;
+    if (!ToInteger(Variable(code), start)) return false;
     // Counted in 64 bits: a counter at the largest integer ends the loop instead of
     // wrapping round to a negative number and running for ever.
     next = static_cast<int64_t>(start) + 1;
-    variable.assign(base::DecimalOf(next).View());
+    if (next <= std::numeric_limits<int32_t>::max())
+      SetKeptInteger(code, static_cast<int32_t>(next));
+    else
+      Variable(code).assign(base::DecimalOf(next).View());
   }
   if (count < next) SkipToEnd(BlockName::Repete);
   return true;

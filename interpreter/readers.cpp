@@ -211,7 +211,41 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 std::string& Variable(int code) {
-  return State().variables[static_cast<size_t>(code)];
+  InterpreterState& state = State();
+  state.keptIntegers[static_cast<size_t>(code)].valid = false;
+  return state.variables[static_cast<size_t>(code)];
+}
+
+bool AddToKeptInteger(int code, int32_t n, int32_t& sum) {
+  InterpreterState& state = State();
+  KeptInteger& kept = state.keptIntegers[static_cast<size_t>(code)];
+  if (!kept.valid || kept.value < 0 || n < 0 ||
+      n > std::numeric_limits<int32_t>::max() - kept.value)
+    return false;
+  std::string& text = state.variables[static_cast<size_t>(code)];
+  // Mostly a small step that leaves the tens alone: only the last digit changes.
+  if (n < 10 && text.back() + n <= '9')
+    text.back() = static_cast<char>(text.back() + n);
+  else
+    base::AddToDigits(text, 0, static_cast<uint32_t>(n));
+  kept.value += n;
+  sum = kept.value;
+  return true;
+}
+
+void SetKeptInteger(int code, int32_t value) {
+  InterpreterState& state = State();
+  state.variables[static_cast<size_t>(code)].assign(base::DecimalOf(value).View());
+  state.keptIntegers[static_cast<size_t>(code)] = KeptInteger{value, true};
+}
+
+void KeepIfPlainInteger(int code) {
+  InterpreterState& state = State();
+  const std::string& text = state.variables[static_cast<size_t>(code)];
+  if (text.empty() || !(IsDigit(Byte(text, 0)) || text[0] == '-')) return;
+  int32_t value;
+  if (ToInteger(text, value) && base::DecimalOf(value).View() == text)
+    state.keptIntegers[static_cast<size_t>(code)] = KeptInteger{value, true};
 }
 
 int NamedVariableCode(std::string_view name) {

@@ -125,6 +125,7 @@ void ScriptReset() {
   ChannelsReset();
   state.tlsRequested = false;
   for (std::string& variable : state.variables) variable.clear();
+  state.keptIntegers = {};
   for (auto& list : state.lists) list.reset();
   screen::PauseMs(1);
   int year, month, day, weekday, hour, minute, second, hundredths;

@@ -94,6 +94,15 @@ struct NameCacheEntry {
   int code = 0;
 };
 
+// A variable's value as an integer, kept by the counting commands (SOMA, REPETE) with
+// the text they wrote: while valid, the text is exactly that number's decimal form, so
+// counting needs no reading of the text. Every access through Variable() may change the
+// text, so it drops the kept number.
+struct KeptInteger {
+  int32_t value = 0;
+  bool valid = false;
+};
+
 struct InterpreterState {
   std::vector<std::string> programStore{1};  // index 1..lineCount; [0] unused
   std::string programName;                   // as ScriptSetup received it
@@ -109,6 +118,7 @@ struct InterpreterState {
   std::array<int32_t, kCallDepth> callStack{};
   int callDepth = 0;
   std::array<std::string, kVariableSlots> variables;
+  std::array<KeptInteger, kVariableSlots> keptIntegers;
   std::vector<std::string> variableNames;
   std::unordered_map<std::string, int, TextHash, std::equal_to<>> variableCodes;
   std::array<NameCacheEntry, 256> nameCache;  // emptied with the name table
