@@ -101,9 +101,9 @@ struct Lexer {
       int code = NamedVariableCode(text.substr(pos + 1, i - pos - 1));
       if (code < 0) return;
       next = i;
-      valueText = Variable(code);
+      valueText = VariableValue(code);
     } else if (IsAsciiLetter(c)) {
-      valueText = Variable(base::UpperByte(c));
+      valueText = VariableValue(base::UpperByte(c));
     } else {
       return;
     }
@@ -214,6 +214,10 @@ std::string& Variable(int code) {
   InterpreterState& state = State();
   state.keptIntegers[static_cast<size_t>(code)].valid = false;
   return state.variables[static_cast<size_t>(code)];
+}
+
+const std::string& VariableValue(int code) {
+  return State().variables[static_cast<size_t>(code)];
 }
 
 bool AddToKeptInteger(int code, int32_t n, int32_t& sum) {
@@ -344,9 +348,9 @@ bool ReadOperand(std::string_view& rest, std::string& value) {
   } else if (c == '$') {
     int code;
     if (!ReadNamedVariable(rest, code)) return false;
-    value = Variable(code);
+    value = VariableValue(code);
   } else if (IsAsciiLetter(c)) {
-    value = Variable(base::UpperByte(c));
+    value = VariableValue(base::UpperByte(c));
     rest.remove_prefix(1);
   } else if (c == '(') {
     std::string_view inner = rest.substr(1);
@@ -372,7 +376,8 @@ PlainRead ReadKnownTargetAndInteger(std::string_view argument, int& code, int32_
       return PlainRead::Hit;
     case PlainForm::Variable:
       code = cut->plainTarget;
-      return ToInteger(Variable(cut->plainOperand), value) ? PlainRead::Hit : PlainRead::NotInteger;
+      return ToInteger(VariableValue(cut->plainOperand), value) ? PlainRead::Hit
+                                                                : PlainRead::NotInteger;
     default:
       return PlainRead::Miss;
   }

@@ -38,6 +38,8 @@ void RememberTargetAndInteger(std::string_view argument);
 // The variable slot of a code. The caller may change the text: the integer kept for it
 // by the counting commands is dropped.
 std::string& Variable(int code);
+// The text of a variable, to be read only: the integer kept for it stays.
+const std::string& VariableValue(int code);
 
 // The counting commands' own access, which keeps a variable's integer with its text.
 // AddToKeptInteger adds n (n >= 0) to a variable whose integer is kept and non-negative,

@@ -191,17 +191,37 @@ TEST(RunTest, LinesHeldInVariablesAndSeTailsAreReadEachTime) {
 
 TEST(RunTest, CountersKeepTheirWrittenForm) {
   // Counted in place or rewritten, a counter reads as the number a fresh write gives.
-  auto run = RunLines({"SEJA $a = \"item 999\"", "SOMA $a 1", "SEJA $b = \"007\"", "SOMA $b 1",
-                       "SEJA $c = \"x-5\"", "SOMA $c 7", "SEJA $d = 99", "SOMA $d -100",
-                       "SEJA $e = 999999999", "SOMA $e 1", "SEJA $f = 2147483647", "SOMA $f 1",
-                       "SEJA $g = 0", "SOMA $g 0", "REPETE $k 10", "SE $k = 3 SEJA $k = \"+8\"",
-                       "FIM REPETE"});
+  auto run = RunLines({"SEJA $a = \"item 999\"",
+                       "SOMA $a 1",
+                       "SEJA $b = \"007\"",
+                       "SOMA $b 1",
+                       "SEJA $c = \"x-5\"",
+                       "SOMA $c 7",
+                       "SEJA $d = 99",
+                       "SOMA $d -100",
+                       "SEJA $e = 999999999",
+                       "SOMA $e 1",
+                       "SEJA $f = 2147483647",
+                       "SOMA $f 1",
+                       "SEJA $g = 0",
+                       "SOMA $g 0",
+                       "REPETE $k 10",
+                       "SE $k = 3 SEJA $k = \"+8\"",
+                       "FIM REPETE",
+                       "REPETE $m 3",
+                       "SOMA $n 1",
+                       "SE $m = 2 SEJA $n = 40",
+                       "FIM REPETE",
+                       "SEJA $p = 1",
+                       "SOMA $p 1",
+                       "SEJA $p = 7",
+                       "SOMA $p 1"});
   EXPECT_EQ(run.code, 0);
   struct Case {
     const char* name;
     const char* value;
-  } cases[] = {{"a", "item 1000"},  {"b", "8"},           {"c", "x2"}, {"d", "-1"},
-               {"e", "1000000000"}, {"f", "-2147483648"}, {"g", "0"},  {"k", "11"}};
+  } cases[] = {{"a", "item 1000"},   {"b", "8"}, {"c", "x2"}, {"d", "-1"}, {"e", "1000000000"},
+               {"f", "-2147483648"}, {"g", "0"}, {"k", "11"}, {"n", "41"}, {"p", "8"}};
   for (const Case& c : cases) EXPECT_EQ(ValueOf(c.name), c.value) << c.name;
 }
 
