@@ -12,6 +12,10 @@
 #
 # links outside libraries PRIVATE to a module (and its twin): host backends use it, so
 # no module above host/ sees an outside library's headers.
+#
+#   orvalo_module_include(NAME folder...)
+#
+# adds the header folders of a library the module binds at run time (dlopen).
 
 set(ORVALO_MODULES "")
 
@@ -58,6 +62,17 @@ function(orvalo_module_link name)
   target_link_libraries(orvalo_${name} PRIVATE ${ARGN})
   if(TARGET orvalo_${name}_fuzzing)
     target_link_libraries(orvalo_${name}_fuzzing PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# Header folders of a library the module binds at run time instead of linking.
+function(orvalo_module_include name)
+  if(NOT ARGN)
+    return()
+  endif()
+  target_include_directories(orvalo_${name} PRIVATE ${ARGN})
+  if(TARGET orvalo_${name}_fuzzing)
+    target_include_directories(orvalo_${name}_fuzzing PRIVATE ${ARGN})
   endif()
 endfunction()
 

@@ -24,6 +24,9 @@ namespace screen {
 namespace {
 
 constexpr uint16_t kMidiStepMs = 20;
+// A wait for a key this long with none typed ahead leaves time for work put off at
+// start-up.
+constexpr int kSpareTimeMs = 250;
 
 ScreenState state;
 
@@ -349,8 +352,21 @@ uint8_t KeyRead() {
     while (state.keyCount == 0) {
       // Sounding MIDI notes and a speaking system voice go on while the program waits for
       // a key.
-      bool waited =
-          NeedsSteps() ? state.backend->WaitEventFor(kMidiStepMs) : state.backend->WaitEvent();
+      bool waited;
+      if (NeedsSteps()) {
+        waited = state.backend->WaitEventFor(kMidiStepMs);
+      } else if (!state.spareTimeUsed) {
+        uint64_t start = host::clock::MonotonicMs();
+        waited = state.backend->WaitEventFor(kSpareTimeMs);
+        if (waited && state.keyCount == 0 &&
+            host::clock::MonotonicMs() - start >= static_cast<uint64_t>(kSpareTimeMs)) {
+          // Nobody is typing ahead: the media library, left out of start-up, loads now.
+          state.spareTimeUsed = true;
+          host::media::MciPreload();
+        }
+      } else {
+        waited = state.backend->WaitEvent();
+      }
       if (!waited) ScreenCloseAndHalt();
       PumpAllMessages();
     }

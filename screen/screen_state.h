@@ -34,6 +34,8 @@ struct ScreenState {
   std::array<uint8_t, kKeyQueueSize> keys{};
   size_t keyCount = 0;
   bool waitingForKey = false;
+  // Whether a wait for a key has already been used for work put off at start-up.
+  bool spareTimeUsed = false;
   bool focused = true;
   bool swallowNextClick = false;
   bool breakChecking = true;

@@ -234,6 +234,10 @@ class SdlBackend final : public Backend {
     host::system::DesktopDisplay desktop = host::system::FindDesktopDisplay();
     if (!desktop.Any()) return false;
     if (const char* driver = desktop.OnlyDriver()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    // The window is drawn on its plain framebuffer (shared memory under X11).  Left to
+    // choose, SDL opens an OpenGL context to probe the graphics card first, which under a
+    // software OpenGL took half a second of start-up; a text grid gains nothing from it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     video_ = std::make_unique<SdlVideo>();
     if (!video_->ok()) {
       video_.reset();

@@ -540,7 +540,9 @@ void MciPump() {
   for (size_t i = 0; i < state.devices.size();) {
     Device& device = *state.devices[i];
     device.player->Poll();
-    Refresh(device);
+    // Only the devices that close at their end are watched here; the others notice
+    // their end at their next command, which spares the player a question each pump.
+    if (device.closeAtEnd) Refresh(device);
     if (device.closeAtEnd && device.atEnd) {
       state.devices.erase(state.devices.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
@@ -549,11 +551,16 @@ void MciPump() {
   }
 }
 
+void MciPreload() {
+  if (state.factory == nullptr) MpvPreload();
+}
+
 int MciOpenDevices() {
   return static_cast<int>(state.devices.size());
 }
 
 void MciReset() {
+  MpvPreloadFinish();
   void (*pump)() = state.pump;
   state = MciState{};
   state.pump = pump;

@@ -27,6 +27,10 @@ void MciSetPump(void (*pump)());
 // sound has ended; the program's message pump calls it.
 void MciPump();
 
+// The program has time to spare (it waits for a key): the media library is loaded in
+// the background, so that the first open does not wait for it.
+void MciPreload();
+
 // The number of open devices.
 int MciOpenDevices();
 

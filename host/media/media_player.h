@@ -51,4 +51,10 @@ class MediaPlayer {
 
 std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options);
 
+// Starts loading libmpv on a thread of its own, once per process, so that the first
+// device opens without waiting for it.
+void MpvPreload();
+// Waits for a load MpvPreload started; nothing when none runs.
+void MpvPreloadFinish();
+
 }  // namespace host::media

@@ -1,22 +1,90 @@
 // The media player over libmpv: one libmpv instance per open device.
 //
-// libmpv runs threads of its own; none of them ever calls into the program (no wake-up
-// callback is set).  Its events are taken and its properties read from the program's
-// thread only.
+// libmpv runs threads of its own; the only call they make into the program is the
+// wake-up callback, which raises a flag saying events wait.  Its events are taken and its
+// properties read from the program's thread only, and the queue is looked at only once
+// the flag is up: an idle look costs libmpv a lock and a timed wait, and the program
+// looks at every message pump.
+//
+// libmpv and the two hundred libraries it brings are bound at run time: loading them
+// took most of the program's start-up.  They are loaded when the first device opens, or
+// before, in the background, once the program waits for a key (MpvPreload).
 #include <mpv/client.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "host/media/media_player.h"
+#include "host/system/shared_library.h"
 
 namespace host::media {
 namespace {
 
+struct MpvApi {
+  decltype(&mpv_create) create = nullptr;
+  decltype(&mpv_initialize) initialize = nullptr;
+  decltype(&mpv_terminate_destroy) terminateDestroy = nullptr;
+  decltype(&mpv_set_option_string) setOptionString = nullptr;
+  decltype(&mpv_command) command = nullptr;
+  decltype(&mpv_wait_event) waitEvent = nullptr;
+  decltype(&mpv_get_property) getProperty = nullptr;
+  decltype(&mpv_get_property_string) getPropertyString = nullptr;
+  decltype(&mpv_set_property) setProperty = nullptr;
+  decltype(&mpv_set_property_string) setPropertyString = nullptr;
+  decltype(&mpv_free) free = nullptr;
+  decltype(&mpv_set_wakeup_callback) setWakeupCallback = nullptr;
+};
+
+// The library is loaded once for the whole process and never unloaded (its threads and
+// exit handlers outlive any one device).
+struct MpvBinding {
+  std::once_flag loadOnce;
+  bool loaded = false;
+  MpvApi api;
+  bool preloadAsked = false;
+  std::thread preload;
+};
+
+MpvBinding& Binding() {
+  static MpvBinding binding;
+  return binding;
+}
+
+void Load(MpvBinding& binding) {
+  void* library = host::system::OpenSharedLibrary({"libmpv.so.2", "libmpv.so.1", "libmpv.so"});
+  if (library == nullptr) return;
+  MpvApi& a = binding.api;
+  using host::system::BindSymbol;
+  binding.loaded = BindSymbol(library, "mpv_create", a.create) &&
+                   BindSymbol(library, "mpv_initialize", a.initialize) &&
+                   BindSymbol(library, "mpv_terminate_destroy", a.terminateDestroy) &&
+                   BindSymbol(library, "mpv_set_option_string", a.setOptionString) &&
+                   BindSymbol(library, "mpv_command", a.command) &&
+                   BindSymbol(library, "mpv_wait_event", a.waitEvent) &&
+                   BindSymbol(library, "mpv_get_property", a.getProperty) &&
+                   BindSymbol(library, "mpv_get_property_string", a.getPropertyString) &&
+                   BindSymbol(library, "mpv_set_property", a.setProperty) &&
+                   BindSymbol(library, "mpv_set_property_string", a.setPropertyString) &&
+                   BindSymbol(library, "mpv_free", a.free) &&
+                   BindSymbol(library, "mpv_set_wakeup_callback", a.setWakeupCallback);
+}
+
+// The bound library, loaded on the first call (waiting for a background load under way);
+// null when it cannot be loaded.
+const MpvApi* Api() {
+  MpvBinding& binding = Binding();
+  std::call_once(binding.loadOnce, Load, binding);
+  return binding.loaded ? &binding.api : nullptr;
+}
+
 struct MpvDestroy {
-  void operator()(mpv_handle* handle) const { mpv_terminate_destroy(handle); }
+  decltype(&mpv_terminate_destroy) destroy = nullptr;
+  void operator()(mpv_handle* handle) const { destroy(handle); }
 };
 using MpvHandle = std::unique_ptr<mpv_handle, MpvDestroy>;
 
@@ -31,11 +99,16 @@ std::string PanFilter(double left, double right) {
 
 class MpvPlayer final : public MediaPlayer {
  public:
-  explicit MpvPlayer(MpvHandle handle) : handle_(std::move(handle)) {}
+  MpvPlayer(const MpvApi& api, MpvHandle handle) : api_(api), handle_(std::move(handle)) {
+    api_.setWakeupCallback(handle_.get(), &MpvPlayer::Wake, this);
+  }
+  ~MpvPlayer() override { api_.setWakeupCallback(handle_.get(), nullptr, nullptr); }
+  MpvPlayer(const MpvPlayer&) = delete;
+  MpvPlayer& operator=(const MpvPlayer&) = delete;
 
   bool StartLoad(const std::string& target) override {
     const char* command[] = {"loadfile", target.c_str(), nullptr};
-    loading_ = mpv_command(handle_.get(), command) >= 0;
+    loading_ = api_.command(handle_.get(), command) >= 0;
     return loading_;
   }
 
@@ -44,7 +117,7 @@ class MpvPlayer final : public MediaPlayer {
       result = LoadResult::Unplayable;
       return true;
     }
-    mpv_event* event = mpv_wait_event(handle_.get(), waitSeconds);
+    mpv_event* event = api_.waitEvent(handle_.get(), waitSeconds);
     while (event->event_id != MPV_EVENT_NONE) {
       if (event->event_id == MPV_EVENT_FILE_LOADED) {
         loading_ = false;
@@ -56,7 +129,7 @@ class MpvPlayer final : public MediaPlayer {
         result = LoadResult::Unplayable;
         return true;
       }
-      event = mpv_wait_event(handle_.get(), 0);
+      event = api_.waitEvent(handle_.get(), 0);
     }
     return false;
   }
@@ -64,25 +137,26 @@ class MpvPlayer final : public MediaPlayer {
   void Poll() override {
     // Nothing the program needs arrives as an event once a file is loaded; the queue is
     // emptied so that it never fills.
-    while (mpv_wait_event(handle_.get(), 0)->event_id != MPV_EVENT_NONE) {
+    if (!eventsWaiting_.exchange(false)) return;
+    while (api_.waitEvent(handle_.get(), 0)->event_id != MPV_EVENT_NONE) {
     }
   }
 
   void SetPaused(bool paused) override {
     int flag = paused ? 1 : 0;
-    mpv_set_property(handle_.get(), "pause", MPV_FORMAT_FLAG, &flag);
+    api_.setProperty(handle_.get(), "pause", MPV_FORMAT_FLAG, &flag);
   }
 
   bool Seek(int64_t ms) override {
     std::string seconds = std::to_string(static_cast<double>(ms) / 1000.0);
     const char* command[] = {"seek", seconds.c_str(), "absolute+exact", nullptr};
     Poll();
-    if (mpv_command(handle_.get(), command) < 0) return false;
+    if (api_.command(handle_.get(), command) < 0) return false;
     // The seek runs on the player's own thread; the position is read after it has
     // landed, so that a status right after a seek answers where it went.  A seek to the
     // very end may never restart, hence the bound.
     for (int waits = 0; waits < 100; ++waits) {
-      mpv_event* event = mpv_wait_event(handle_.get(), 0.01);
+      mpv_event* event = api_.waitEvent(handle_.get(), 0.01);
       if (event->event_id == MPV_EVENT_PLAYBACK_RESTART) break;
       if (event->event_id == MPV_EVENT_NONE && waits >= 10 && EndReached()) break;
     }
@@ -91,55 +165,63 @@ class MpvPlayer final : public MediaPlayer {
 
   int64_t PositionMs() override {
     double seconds = 0;
-    if (mpv_get_property(handle_.get(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0) return 0;
+    if (api_.getProperty(handle_.get(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0) return 0;
     return seconds > 0 ? static_cast<int64_t>(std::llround(seconds * 1000.0)) : 0;
   }
 
   int64_t LengthMs() override {
     double seconds = 0;
-    if (mpv_get_property(handle_.get(), "duration", MPV_FORMAT_DOUBLE, &seconds) < 0) return -1;
+    if (api_.getProperty(handle_.get(), "duration", MPV_FORMAT_DOUBLE, &seconds) < 0) return -1;
     if (!std::isfinite(seconds) || seconds < 0) return -1;
     return static_cast<int64_t>(std::llround(seconds * 1000.0));
   }
 
   bool EndReached() override {
     int flag = 0;
-    if (mpv_get_property(handle_.get(), "eof-reached", MPV_FORMAT_FLAG, &flag) < 0) return false;
+    if (api_.getProperty(handle_.get(), "eof-reached", MPV_FORMAT_FLAG, &flag) < 0) return false;
     return flag != 0;
   }
 
   bool SetGains(double left, double right) override {
     std::string filter = PanFilter(left, right);
-    if (mpv_set_property_string(handle_.get(), "af", filter.c_str()) < 0) return false;
+    if (api_.setPropertyString(handle_.get(), "af", filter.c_str()) < 0) return false;
     // The filter list reads back with the label only when the filter was taken.
-    char* now = mpv_get_property_string(handle_.get(), "af");
+    char* now = api_.getPropertyString(handle_.get(), "af");
     bool taken = now != nullptr && std::string(now).find("@orvalopan:") != std::string::npos;
-    mpv_free(now);
+    api_.free(now);
     return taken;
   }
 
   bool SetSpeed(double factor) override {
-    return mpv_set_property(handle_.get(), "speed", MPV_FORMAT_DOUBLE, &factor) >= 0;
+    return api_.setProperty(handle_.get(), "speed", MPV_FORMAT_DOUBLE, &factor) >= 0;
   }
 
   bool SetWindow(int64_t windowId) override {
     mpv_handle* h = handle_.get();
-    if (mpv_set_property(h, "wid", MPV_FORMAT_INT64, &windowId) < 0) return false;
-    if (mpv_set_property_string(h, "vo", windowId != 0 ? "gpu,xv,x11" : "null") < 0) return false;
+    if (api_.setProperty(h, "wid", MPV_FORMAT_INT64, &windowId) < 0) return false;
+    if (api_.setPropertyString(h, "vo", windowId != 0 ? "gpu,xv,x11" : "null") < 0) return false;
     // The video output takes the new window only when the video track starts again.
-    mpv_set_property_string(h, "vid", "no");
-    return mpv_set_property_string(h, "vid", "auto") >= 0;
+    api_.setPropertyString(h, "vid", "no");
+    return api_.setPropertyString(h, "vid", "auto") >= 0;
   }
 
  private:
+  // Runs on a libmpv thread.
+  static void Wake(void* player) { static_cast<MpvPlayer*>(player)->eventsWaiting_.store(true); }
+
+  const MpvApi& api_;
   MpvHandle handle_;
+  // Up from the start: the events of the open itself wait.
+  std::atomic<bool> eventsWaiting_{true};
   bool loading_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options) {
-  MpvHandle handle(mpv_create());
+  const MpvApi* api = Api();
+  if (api == nullptr) return nullptr;
+  MpvHandle handle(api->create(), MpvDestroy{api->terminateDestroy});
   if (!handle) return nullptr;
   mpv_handle* h = handle.get();
   struct Option {
@@ -173,25 +255,37 @@ std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options) {
       {"sub-auto", "no"},
       {"audio-file-auto", "no"},
   };
-  for (const Option& option : kOptions) mpv_set_option_string(h, option.name, option.value);
+  for (const Option& option : kOptions) api->setOptionString(h, option.name, option.value);
   switch (options.sink) {
     case AudioSink::System:
       break;
     case AudioSink::Null:
-      mpv_set_option_string(h, "ao", "null");
+      api->setOptionString(h, "ao", "null");
       break;
     case AudioSink::File:
-      mpv_set_option_string(h, "ao", "pcm");
-      mpv_set_option_string(h, "ao-pcm-file", options.captureFile.c_str());
-      mpv_set_option_string(h, "ao-pcm-waveheader", "yes");
-      mpv_set_option_string(h, "audio-format", "s16");
+      api->setOptionString(h, "ao", "pcm");
+      api->setOptionString(h, "ao-pcm-file", options.captureFile.c_str());
+      api->setOptionString(h, "ao-pcm-waveheader", "yes");
+      api->setOptionString(h, "audio-format", "s16");
       break;
   }
   // The pan filter is in place from the start, so that later volume changes keep the
   // output's channel layout and never reopen the output.
-  mpv_set_option_string(h, "af", PanFilter(1, 1).c_str());
-  if (mpv_initialize(h) < 0) return nullptr;
-  return std::make_unique<MpvPlayer>(std::move(handle));
+  api->setOptionString(h, "af", PanFilter(1, 1).c_str());
+  if (api->initialize(h) < 0) return nullptr;
+  return std::make_unique<MpvPlayer>(*api, std::move(handle));
+}
+
+void MpvPreload() {
+  MpvBinding& binding = Binding();
+  if (binding.preloadAsked) return;
+  binding.preloadAsked = true;
+  binding.preload = std::thread([&binding] { std::call_once(binding.loadOnce, Load, binding); });
+}
+
+void MpvPreloadFinish() {
+  MpvBinding& binding = Binding();
+  if (binding.preload.joinable()) binding.preload.join();
 }
 
 }  // namespace host::media

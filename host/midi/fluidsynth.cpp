@@ -1,5 +1,6 @@
 // The software synthesizer: libfluidsynth with a General MIDI sound font, rendered on
-// the program's thread into a wave output of its own.
+// the program's thread into a wave output of its own.  The library (and the libraries it
+// brings) is bound at run time, when the first synthesizer opens.
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -9,9 +10,68 @@
 #include "host/audio/wave_out.h"
 #include "host/clock/clock.h"
 #include "host/midi/midi_out.h"
+#include "host/system/shared_library.h"
 
 namespace host::midi {
 namespace {
+
+struct FluidApi {
+  decltype(&fluid_set_log_function) setLogFunction = nullptr;
+  decltype(&fluid_is_soundfont) isSoundfont = nullptr;
+  decltype(&new_fluid_settings) newSettings = nullptr;
+  decltype(&delete_fluid_settings) deleteSettings = nullptr;
+  decltype(&fluid_settings_setnum) settingsSetnum = nullptr;
+  decltype(&new_fluid_synth) newSynth = nullptr;
+  decltype(&delete_fluid_synth) deleteSynth = nullptr;
+  decltype(&fluid_synth_sfload) sfload = nullptr;
+  decltype(&fluid_synth_noteon) noteon = nullptr;
+  decltype(&fluid_synth_noteoff) noteoff = nullptr;
+  decltype(&fluid_synth_key_pressure) keyPressure = nullptr;
+  decltype(&fluid_synth_cc) cc = nullptr;
+  decltype(&fluid_synth_program_change) programChange = nullptr;
+  decltype(&fluid_synth_channel_pressure) channelPressure = nullptr;
+  decltype(&fluid_synth_pitch_bend) pitchBend = nullptr;
+  decltype(&fluid_synth_system_reset) systemReset = nullptr;
+  decltype(&fluid_synth_get_active_voice_count) getActiveVoiceCount = nullptr;
+  decltype(&fluid_synth_write_s16) writeS16 = nullptr;
+};
+
+// Loaded once for the process and kept.
+struct FluidBinding {
+  bool tried = false;
+  bool loaded = false;
+  FluidApi api;
+};
+
+const FluidApi* Api() {
+  static FluidBinding binding;
+  if (!binding.tried) {
+    binding.tried = true;
+    void* library = host::system::OpenSharedLibrary({"libfluidsynth.so.3", "libfluidsynth.so"});
+    FluidApi& a = binding.api;
+    using host::system::BindSymbol;
+    binding.loaded =
+        library != nullptr && BindSymbol(library, "fluid_set_log_function", a.setLogFunction) &&
+        BindSymbol(library, "fluid_is_soundfont", a.isSoundfont) &&
+        BindSymbol(library, "new_fluid_settings", a.newSettings) &&
+        BindSymbol(library, "delete_fluid_settings", a.deleteSettings) &&
+        BindSymbol(library, "fluid_settings_setnum", a.settingsSetnum) &&
+        BindSymbol(library, "new_fluid_synth", a.newSynth) &&
+        BindSymbol(library, "delete_fluid_synth", a.deleteSynth) &&
+        BindSymbol(library, "fluid_synth_sfload", a.sfload) &&
+        BindSymbol(library, "fluid_synth_noteon", a.noteon) &&
+        BindSymbol(library, "fluid_synth_noteoff", a.noteoff) &&
+        BindSymbol(library, "fluid_synth_key_pressure", a.keyPressure) &&
+        BindSymbol(library, "fluid_synth_cc", a.cc) &&
+        BindSymbol(library, "fluid_synth_program_change", a.programChange) &&
+        BindSymbol(library, "fluid_synth_channel_pressure", a.channelPressure) &&
+        BindSymbol(library, "fluid_synth_pitch_bend", a.pitchBend) &&
+        BindSymbol(library, "fluid_synth_system_reset", a.systemReset) &&
+        BindSymbol(library, "fluid_synth_get_active_voice_count", a.getActiveVoiceCount) &&
+        BindSymbol(library, "fluid_synth_write_s16", a.writeS16);
+  }
+  return binding.loaded ? &binding.api : nullptr;
+}
 
 constexpr int kRate = 44100;
 // Sound queued ahead of the clock: enough to bridge the gaps between pumps, short
@@ -24,18 +84,18 @@ constexpr int kPieceFrames = 882;
 constexpr uint64_t kMostCatchUpMs = 10000;
 
 struct SettingsDelete {
-  void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
+  void operator()(fluid_settings_t* settings) const { Api()->deleteSettings(settings); }
 };
 struct SynthDelete {
-  void operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
+  void operator()(fluid_synth_t* synth) const { Api()->deleteSynth(synth); }
 };
 
 class SynthOut final : public MidiOut {
  public:
-  SynthOut(std::unique_ptr<fluid_settings_t, SettingsDelete> settings,
+  SynthOut(const FluidApi& api, std::unique_ptr<fluid_settings_t, SettingsDelete> settings,
            std::unique_ptr<fluid_synth_t, SynthDelete> synth,
            std::unique_ptr<host::audio::WaveOut> out)
-      : settings_(std::move(settings)), synth_(std::move(synth)), out_(std::move(out)) {
+      : api_(api), settings_(std::move(settings)), synth_(std::move(synth)), out_(std::move(out)) {
     startMs_ = host::clock::MonotonicMs();
   }
   ~SynthOut() override {
@@ -54,31 +114,31 @@ class SynthOut final : public MidiOut {
     int result = FLUID_OK;
     switch (status & 0xF0) {
       case 0x80:
-        result = fluid_synth_noteoff(synth, channel, first);
+        result = api_.noteoff(synth, channel, first);
         break;
       case 0x90:
-        result = second == 0 ? fluid_synth_noteoff(synth, channel, first)
-                             : fluid_synth_noteon(synth, channel, first, second);
+        result = second == 0 ? api_.noteoff(synth, channel, first)
+                             : api_.noteon(synth, channel, first, second);
         // A note-off for a note that was not sounding is not a failure of the output.
         if (second == 0) result = FLUID_OK;
         break;
       case 0xA0:
-        result = fluid_synth_key_pressure(synth, channel, first, second);
+        result = api_.keyPressure(synth, channel, first, second);
         break;
       case 0xB0:
-        result = fluid_synth_cc(synth, channel, first, second);
+        result = api_.cc(synth, channel, first, second);
         break;
       case 0xC0:
-        result = fluid_synth_program_change(synth, channel, first);
+        result = api_.programChange(synth, channel, first);
         break;
       case 0xD0:
-        result = fluid_synth_channel_pressure(synth, channel, first);
+        result = api_.channelPressure(synth, channel, first);
         break;
       case 0xE0:
-        result = fluid_synth_pitch_bend(synth, channel, first | (second << 7));
+        result = api_.pitchBend(synth, channel, first | (second << 7));
         break;
       case 0xF0:
-        if (status == 0xFF) result = fluid_synth_system_reset(synth);
+        if (status == 0xFF) result = api_.systemReset(synth);
         break;
       default:
         // A data byte alone carries no message.
@@ -93,7 +153,7 @@ class SynthOut final : public MidiOut {
     uint64_t now = host::clock::MonotonicMs();
     uint64_t nowFrames = (now - startMs_) * kRate / 1000;
     uint64_t targetFrames = nowFrames + kLeadMs * kRate / 1000;
-    if (fluid_synth_get_active_voice_count(synth_.get()) == 0) {
+    if (api_.getActiveVoiceCount(synth_.get()) == 0) {
       // Silence is not rendered: time passes, and the next note starts at once with
       // its lead.
       renderedFrames_ = std::max(renderedFrames_, nowFrames);
@@ -105,15 +165,16 @@ class SynthOut final : public MidiOut {
       int frames =
           static_cast<int>(std::min<uint64_t>(kPieceFrames, targetFrames - renderedFrames_));
       piece_.resize(static_cast<size_t>(frames) * 2);
-      fluid_synth_write_s16(synth_.get(), frames, piece_.data(), 0, 2, piece_.data(), 1, 2);
+      api_.writeS16(synth_.get(), frames, piece_.data(), 0, 2, piece_.data(), 1, 2);
       out_->Write(reinterpret_cast<const uint8_t*>(piece_.data()), piece_.size() * 2, ++tag_);
       renderedFrames_ += static_cast<uint64_t>(frames);
     }
   }
 
-  bool Sounding() override { return fluid_synth_get_active_voice_count(synth_.get()) > 0; }
+  bool Sounding() override { return api_.getActiveVoiceCount(synth_.get()) > 0; }
 
  private:
+  const FluidApi& api_;
   std::unique_ptr<fluid_settings_t, SettingsDelete> settings_;
   std::unique_ptr<fluid_synth_t, SynthDelete> synth_;
   std::unique_ptr<host::audio::WaveOut> out_;
@@ -126,22 +187,27 @@ class SynthOut final : public MidiOut {
 }  // namespace
 
 std::unique_ptr<MidiOut> CreateSynthOut(const std::string& soundFont, MidiOpenError& error) {
+  const FluidApi* api = Api();
+  if (api == nullptr) {
+    error = MidiOpenError::NoSynthesizer;
+    return nullptr;
+  }
   // The library's messages would land on the program's terminal.
   for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
-    fluid_set_log_function(level, nullptr, nullptr);
-  if (!fluid_is_soundfont(soundFont.c_str())) {
+    api->setLogFunction(level, nullptr, nullptr);
+  if (!api->isSoundfont(soundFont.c_str())) {
     error = MidiOpenError::NoSoundFont;
     return nullptr;
   }
-  std::unique_ptr<fluid_settings_t, SettingsDelete> settings(new_fluid_settings());
+  std::unique_ptr<fluid_settings_t, SettingsDelete> settings(api->newSettings());
   if (!settings) {
     error = MidiOpenError::NoSynthesizer;
     return nullptr;
   }
-  fluid_settings_setnum(settings.get(), "synth.sample-rate", kRate);
-  fluid_settings_setnum(settings.get(), "synth.gain", 0.5);
-  std::unique_ptr<fluid_synth_t, SynthDelete> synth(new_fluid_synth(settings.get()));
-  if (!synth || fluid_synth_sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
+  api->settingsSetnum(settings.get(), "synth.sample-rate", kRate);
+  api->settingsSetnum(settings.get(), "synth.gain", 0.5);
+  std::unique_ptr<fluid_synth_t, SynthDelete> synth(api->newSynth(settings.get()));
+  if (!synth || api->sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
     error = synth ? MidiOpenError::NoSoundFont : MidiOpenError::NoSynthesizer;
     return nullptr;
   }
@@ -150,7 +216,7 @@ std::unique_ptr<MidiOut> CreateSynthOut(const std::string& soundFont, MidiOpenEr
     error = MidiOpenError::NoSynthesizer;
     return nullptr;
   }
-  return std::make_unique<SynthOut>(std::move(settings), std::move(synth), std::move(out));
+  return std::make_unique<SynthOut>(*api, std::move(settings), std::move(synth), std::move(out));
 }
 
 }  // namespace host::midi

@@ -2,6 +2,7 @@
 #include "host/system/paths.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,6 +14,11 @@ namespace host::system {
 
 void PrepareProcess() {
   signal(SIGXFSZ, SIG_IGN);
+  // The media library runs threads of its own for every device, and each new thread
+  // would get a heap arena of its own that keeps its largest size for the rest of the
+  // run: a long session with many items grew by tens of megabytes that way.  Two arenas
+  // hold everything the program and its devices need.
+  mallopt(M_ARENA_MAX, 2);
 }
 
 bool HasTerminal() {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "support/fixture.h"
@@ -30,6 +31,15 @@ Answer Send(const std::string& command) {
   Answer answer;
   answer.error = MciSendString(command, answer.reply);
   return answer;
+}
+
+// Whether libmpv is mapped into this process.
+bool MediaLibraryLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find("/libmpv.so") != std::string::npos) return true;
+  return false;
 }
 
 class MciTest : public ::testing::Test {
@@ -83,6 +93,20 @@ TEST_F(MciTest, DevicesAreNumberedFromOneWithTheLowestFreeNumber) {
   EXPECT_EQ(host::media::MciOpenDevices(), 2);
   EXPECT_EQ(Send("close all").error, MciError::None);
   EXPECT_EQ(host::media::MciOpenDevices(), 0);
+}
+
+// libmpv and the libraries it brings stay out of the program until a device needs them
+// or the program has time to spare: loading them took most of its start-up.
+TEST_F(MciTest, TheMediaLibraryLoadsOnlyWhenItIsNeeded) {
+  UseAudio("null");
+  if (MediaLibraryLoaded()) GTEST_SKIP() << "an earlier test in this process loaded it";
+  EXPECT_EQ(Send("status musica mode").error, MciError::InvalidDeviceName);
+  EXPECT_FALSE(MediaLibraryLoaded());
+  host::media::MciPreload();
+  host::media::MciReset();  // waits for the load the preload started
+  EXPECT_TRUE(MediaLibraryLoaded());
+  EXPECT_EQ(Send("open \"" + wav_ + "\" alias musica").reply, "1");
+  EXPECT_EQ(Send("status musica length").reply, "1000");
 }
 
 TEST_F(MciTest, BadCommandsAnswerTheirCodeAndAnEmptyReply) {

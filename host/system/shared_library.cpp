@@ -1,0 +1,18 @@
+#include "host/system/shared_library.h"
+
+#include <dlfcn.h>
+
+namespace host::system {
+
+void* OpenSharedLibrary(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) return library;
+  }
+  return nullptr;
+}
+
+void* SharedLibrarySymbol(void* library, const char* name) {
+  return library != nullptr ? dlsym(library, name) : nullptr;
+}
+
+}  // namespace host::system
