@@ -36,15 +36,15 @@ enum class FimTarget : uint8_t { Unknown, Enquanto, Repete, Other };
 
 // A stored line cut once into its command word and argument, for the run loop.
 struct CutLine {
-  LineKind kind = LineKind::Blank;
   std::string word;           // upper-cased command word
   std::string argument;       // trimmed argument text
   Handler handler = nullptr;  // nullptr: not in the command table
+  int32_t plainOperand = 0;   // the literal's value, or the operand variable's code
+  int32_t loopHead = 0;       // FIM ENQUANTO, FIM REPETE: the head line above; 0 when none
+  int16_t plainTarget = 0;    // the target's code
+  LineKind kind = LineKind::Blank;
   PlainForm plainForm = PlainForm::Unknown;
-  int16_t plainTarget = 0;   // the target's code
-  int32_t plainOperand = 0;  // the literal's value, or the operand variable's code
   FimTarget fimTarget = FimTarget::Unknown;
-  int32_t loopHead = 0;  // FIM ENQUANTO, FIM REPETE: the head line above; 0 when none
 };
 
 // What the false-block skip knows about a line that begins with "SE ": whether its
