@@ -32,6 +32,8 @@ bool BuiltInValue(std::string_view upper, std::string& value) {
     value = "\r\n";
     return true;
   }
+  // The clock is read only for the four names that need it, not for every SEJA.
+  if (upper != "DATA" && upper != "DIA" && upper != "HORA" && upper != "TEMPO") return false;
   int year, month, day, weekday;
   screen::TodayDate(year, month, day, weekday);
   if (upper == "DATA") {

@@ -21,9 +21,12 @@ struct TextHash {
 struct ScriptList {
   std::string name;
   std::vector<std::string> items;
-  // How many items have each comparison key, so that membership (EM) needs no scan.
-  // Kept in step by AddItem and RemoveItem.
-  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> keyCounts;
+  // How many items have each comparison key (numbers without their leading zeros), so
+  // that membership (EM) needs no scan.
+  // Built by the list's first membership test and kept in step by AddItem and RemoveItem
+  // from then on: a list that is only filled and read (a play list) makes no key.
+  mutable std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> keyCounts;
+  mutable bool keyed = false;
 
   void AddItem(std::string item);
   void RemoveItem(size_t position);

@@ -240,6 +240,11 @@ std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options) {
       {"vo", "null"},
       {"osc", "no"},
       {"load-scripts", "no"},
+      // The built-in scripts (statistics, console, automatic profiles) would start a
+      // scripting thread in every device.
+      {"load-stats-overlay", "no"},
+      {"load-osd-console", "no"},
+      {"load-auto-profiles", "no"},
       {"ytdl", "no"},
       {"input-default-bindings", "no"},
       {"input-vo-keyboard", "no"},

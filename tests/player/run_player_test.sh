@@ -10,6 +10,10 @@
 #   NAME.trace   the expected trace; only the kinds of line it holds are compared
 #   NAME.check   a shell script run last in the test's folder; it fails the test by
 #                failing (files written, their contents)
+#   NAME.realclock  (empty) the program's clock is the real one instead of a fixed one,
+#                for a test whose waits must let media play to its end: with a fixed
+#                clock a pause passes at once, and how many of the player's 10 ms polls
+#                fit in the time the media takes would depend on the machine's speed
 # The test's folder is the current folder and home/ is the home folder (so the player's
 # folder is home/tocalume).  In keys, parameters, screen and trace, @WORK@ stands for
 # the test's folder and @PORT@ for the number in ./port, written by a server.  The
@@ -59,6 +63,7 @@ fill() { sed -e "s|@WORK@|$work|g" -e "s|@PORT@|$port|g"; }
 export ORVALO_DISPLAY=headless ORVALO_AUDIO=capture
 export ORVALO_HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 export ORVALO_CLOCK=2024-03-01T10:00:00
+if [ -e "$base.realclock" ]; then unset ORVALO_CLOCK; fi
 export ORVALO_SCREEN="$work/screen.out" ORVALO_TRACE="$work/trace.out"
 export PATH="$work/bin:$PATH"
 ORVALO_KEYS=$(fill < "$keys")

@@ -150,6 +150,45 @@ TEST(FamiliesTest, ListMembershipStaysInStepAtScale) {
   EXPECT_EQ(run.rows[1], "");
 }
 
+// The membership index is made by a list's first EM; what was added and removed before
+// it, and what is added and removed after it, must both count.
+TEST(FamiliesTest, ListMembershipBeforeAndAfterTheFirstTest) {
+  auto run = RunLines({"LISTA [l] CRIA", "LISTA [l] ADICIONA \"Sol\"", "LISTA [l] ADICIONA \"lua\"",
+                       "LISTA [l] ADICIONA 7", "LISTA [l] DELETA \"SOL\"", "SEJA $r = \"\"",
+                       "SE \"sol\" EM [l] CONCATENA $r \"sol \"",
+                       "SE \"LUA\" EM [l] CONCATENA $r \"lua \"",
+                       "SE 007 EM [l] CONCATENA $r \"7 \"", "LISTA [l] ADICIONA \"Sol\"",
+                       "LISTA [l] DELETA \"Lua\"", "SE \"sol\" EM [l] CONCATENA $r \"sol \"",
+                       "SE \"lua\" EM [l] CONCATENA $r \"lua \"",
+                       "SE NAO 7 EM [l] CONCATENA $r \"sem7 \"", "ESCREVE $r"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.rows[0], "lua 7 sol");
+
+  // Numbers compare by value, whatever their leading zeros; zero and the empty text differ.
+  struct Case {
+    const char* item;
+    const char* asked;
+    bool in;
+  };
+  const Case cases[] = {{"0", "00", true},      {"0", "\"\"", false},       {"\"\"", "0", false},
+                        {"\"\"", "\"\"", true}, {"10", "010", true},        {"10", "1", false},
+                        {"100", "10", false},   {"\"a0\"", "\"A0\"", true}, {"\"a0\"", "0", false},
+                        {"5", "\"5x\"", false}};
+  for (const Case& c : cases) {
+    for (bool before : {true, false}) {
+      std::vector<std::string> lines = {"LISTA [l] CRIA"};
+      if (!before) lines.push_back("SE 1 EM [l] TERMINA");  // makes the index while empty
+      lines.push_back(std::string("LISTA [l] ADICIONA ") + c.item);
+      lines.push_back(std::string("SE ") + c.asked + " EM [l] ESCREVE \"sim\"");
+      lines.push_back("ESCREVE \"fim\"");
+      auto numbers = RunLines(lines);
+      ASSERT_EQ(numbers.code, 0) << c.item << " " << c.asked;
+      EXPECT_EQ(numbers.rows[0], c.in ? "sim" : "fim")
+          << c.item << " EM " << c.asked << " " << before;
+    }
+  }
+}
+
 TEST(FamiliesTest, ListSubcommandsRefuseBadForms) {
   struct Case {
     const char* line;
