@@ -80,9 +80,40 @@ ScannedInteger ScanInteger(std::string_view text, HexMarks marks) {
 }
 
 std::string Decimal(int64_t value) {
-  char buffer[24];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  return std::string(DecimalOf(value).View());
+}
+
+bool AddToPlainDecimal(std::string& text, size_t from, int64_t n, int32_t& sum) {
+  if (from >= text.size() || n < 0 || n >= 1000000000) return false;
+  const size_t count = text.size() - from;
+  if (count > 9 || (text[from] == '0' && count > 1)) return false;
+  int32_t value = 0;
+  for (size_t i = from; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!IsDigit(c)) return false;
+    value = value * 10 + (c - '0');
+  }
+  sum = value + static_cast<int32_t>(n);
+  AddToDigits(text, from, static_cast<uint32_t>(n));
+  return true;
+}
+
+void AddToDigits(std::string& text, size_t from, uint32_t n) {
+  // From the last digit; adding 1 mostly touches that digit alone.
+  uint32_t carry = n;
+  for (size_t i = text.size(); i-- > from && carry != 0;) {
+    uint32_t digit = static_cast<uint32_t>(text[i] - '0') + carry;
+    text[i] = static_cast<char>('0' + digit % 10);
+    carry = digit / 10;
+  }
+  if (carry != 0) text.insert(from, DecimalOf(carry).View());
+}
+
+DecimalDigits DecimalOf(int64_t value) {
+  DecimalDigits digits;
+  auto result = std::to_chars(digits.bytes, digits.bytes + sizeof digits.bytes, value);
+  digits.size = static_cast<uint8_t>(result.ptr - digits.bytes);
+  return digits;
 }
 
 }  // namespace base

@@ -55,4 +55,23 @@ ScannedInteger ScanInteger(std::string_view text, HexMarks marks);
 // Decimal form of a signed 32-bit integer.
 std::string Decimal(int64_t value);
 
+// The same digits in a buffer of their own, for writing into a string that already holds
+// a value without building a temporary one.
+struct DecimalDigits {
+  char bytes[24];
+  uint8_t size = 0;
+  std::string_view View() const { return std::string_view(bytes, size); }
+};
+DecimalDigits DecimalOf(int64_t value);
+
+// Adds n to the plain decimal that fills text from `from` to its end, in place: digits
+// only, no leading zero (a lone "0" is plain), at most nine of them, so that with n below
+// 10^9 the sum stays a positive 32-bit integer and reads back as that sum, which `sum`
+// receives. False, with text unchanged, when the digits are not in that form or n is out
+// of range.
+bool AddToPlainDecimal(std::string& text, size_t from, int64_t n, int32_t& sum);
+// The written addition itself: adds n to the digits from `from` to the end of text, which
+// must be a plain decimal whose sum with n the caller knows to fit.
+void AddToDigits(std::string& text, size_t from, uint32_t n);
+
 }  // namespace base

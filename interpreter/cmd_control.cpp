@@ -4,6 +4,8 @@
 // Blocks do not nest in the program store: a loop's head is the nearest head line above
 // its FIM, its end the first FIM below its head, and a false SE stops at the first FIM SE
 // or SENÃO below it. The tables below give exactly those answers without walking lines.
+#include <limits>
+
 #include "base/bytes.h"
 #include "interpreter/commands.h"
 #include "interpreter/control.h"
@@ -221,7 +223,6 @@ bool RepeatStep(RepeatMode mode, std::string_view argument) {
   int32_t count;
   switch (ReadKnownTargetAndInteger(argument, code, count)) {
     case PlainRead::Hit:
-      if (mode == RepeatMode::Continue && !ToInteger(Variable(code), start)) return false;
       break;
     case PlainRead::NotInteger:
       return false;  // the names are entered already: which check fails first is unseen
@@ -235,11 +236,22 @@ bool RepeatStep(RepeatMode mode, std::string_view argument) {
       break;
     }
   }
-  std::string& variable = Variable(code);
-  // Counted in 64 bits: a counter at the largest integer ends the loop instead of
-  // wrapping round to a negative number and running for ever.
-  int64_t next = static_cast<int64_t>(start) + 1;
-  variable = base::Decimal(next);
+  int64_t next = 1;
+  int32_t sum;
+  if (mode == RepeatMode::First) {
+    SetKeptInteger(code, 1);
+  } else if (AddToKeptInteger(code, 1, sum)) {
+    next = sum;  // the counter still holds what the last step wrote
+  } else {
+    if (!ToInteger(Variable(code), start)) return false;
+    // Counted in 64 bits: a counter at the largest integer ends the loop instead of
+    // wrapping round to a negative number and running for ever.
+    next = static_cast<int64_t>(start) + 1;
+    if (next <= std::numeric_limits<int32_t>::max())
+      SetKeptInteger(code, static_cast<int32_t>(next));
+    else
+      Variable(code).assign(base::DecimalOf(next).View());
+  }
   if (count < next) SkipToEnd(BlockName::Repete);
   return true;
 }
@@ -259,25 +271,47 @@ bool CmdSenao(std::string_view argument) {
   return true;
 }
 
-bool CmdFim(std::string_view argument) {
-  if (argument.empty()) return false;
-  InterpreterState& state = State();
+namespace {
+
+FimTarget FimTargetOf(std::string_view argument) {
   auto is = [argument](std::string_view word) {
     return argument.size() == word.size() && base::StartsWithUpper(argument, word);
   };
-  if (is("ENQUANTO")) {
-    int32_t head = LoopHeadAbove(BlockName::Enquanto, state.currentLine);
-    if (head == 0) return false;
+  if (is("ENQUANTO")) return FimTarget::Enquanto;
+  if (is("REPETE")) return FimTarget::Repete;
+  return FimTarget::Other;
+}
+
+}  // namespace
+
+bool CmdFim(std::string_view argument) {
+  if (argument.empty()) return false;
+  InterpreterState& state = State();
+  // A stored FIM line keeps what it closes and where that block's head is.
+  CutLine* line = RunningLineOf(argument);
+  FimTarget target;
+  int32_t head;
+  if (line != nullptr && line->fimTarget != FimTarget::Unknown) {
+    target = line->fimTarget;
+    head = line->loopHead;
+  } else {
+    target = FimTargetOf(argument);
+    head = target == FimTarget::Enquanto ? LoopHeadAbove(BlockName::Enquanto, state.currentLine)
+           : target == FimTarget::Repete ? LoopHeadAbove(BlockName::Repete, state.currentLine)
+                                         : 0;
+    if (line != nullptr) {
+      line->fimTarget = target;
+      line->loopHead = head;
+    }
+  }
+  if (target == FimTarget::Other) return true;  // FIM SE and any other word
+  if (head == 0) return false;
+  if (target == FimTarget::Enquanto) {
     state.currentLine = head - 1;
     return true;
   }
-  if (is("REPETE")) {
-    int32_t head = LoopHeadAbove(BlockName::Repete, state.currentLine);
-    if (head == 0) return false;
-    state.currentLine = head;
-    return RepeatStep(RepeatMode::Continue, state.index.lines[static_cast<size_t>(head)].argument);
-  }
-  return true;  // FIM SE and any other word
+  state.currentLine = head;
+  return RepeatStep(RepeatMode::Continue, state.index.lines[static_cast<size_t>(head)].argument);
 }
 
 bool CmdEnquanto(std::string_view argument) {

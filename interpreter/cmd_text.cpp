@@ -66,13 +66,16 @@ bool SumTrailingNumber(std::string& text, int32_t n) {
   while (digits > 0 && base::IsDigit(static_cast<unsigned char>(text[digits - 1]))) --digits;
   size_t tail = digits;
   if (tail > 0 && text[tail - 1] == '-') --tail;
+  // A counter's usual form, a plain number at the end growing, is added to where it is.
+  int32_t sum;
+  if (tail == digits && base::AddToPlainDecimal(text, digits, n, sum)) return true;
   std::string_view tailText = std::string_view(text).substr(tail);
   int32_t value = 0;
   // A trailing number too long for 32 bits cannot be counted on.
   bool hasDigits = digits < text.size();
   if (hasDigits && !ToInteger(tailText, value)) return false;
-  text.erase(tail);
-  text += base::Decimal(Wrap(static_cast<int64_t>(value) + n));
+  text.replace(tail, std::string::npos,
+               base::DecimalOf(Wrap(static_cast<int64_t>(value) + n)).View());
   return true;
 }
 
@@ -128,12 +131,24 @@ bool ReplaceFromEnd(std::string& text, std::string_view old, std::string_view re
   return true;
 }
 
+namespace {
+
+// SOMA's general way; a variable left holding a plain number keeps it for the next count.
+bool SumAndKeep(int code, int32_t n) {
+  if (!SumTrailingNumber(Variable(code), n)) return false;
+  KeepIfPlainInteger(code);
+  return true;
+}
+
+}  // namespace
+
 bool CmdSoma(std::string_view argument) {
   int code;
   int32_t n;
+  int32_t sum;
   switch (ReadKnownTargetAndInteger(argument, code, n)) {
     case PlainRead::Hit:
-      return SumTrailingNumber(Variable(code), n);
+      return AddToKeptInteger(code, n, sum) || SumAndKeep(code, n);
     case PlainRead::NotInteger:
       return false;
     case PlainRead::Miss:
@@ -142,7 +157,7 @@ bool CmdSoma(std::string_view argument) {
   std::string_view rest = argument;
   if (!ReadTarget(rest, code) || rest.empty() || !ReadInteger(rest, n)) return false;
   RememberTargetAndInteger(argument);
-  return SumTrailingNumber(Variable(code), n);
+  return SumAndKeep(code, n);
 }
 
 bool CmdSubtrai(std::string_view argument) {

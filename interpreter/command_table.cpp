@@ -112,8 +112,10 @@ Handler FindHandler(std::string_view upperWord) {
   return found == table.end() ? nullptr : found->second;
 }
 
-bool InvalidCommand() {
-  speech::WriteLineSpeak("Comando inv\xE1lido: " + State().commandWord);
+bool InvalidCommand(std::string_view upperWord) {
+  std::string message = "Comando inv\xE1lido: ";
+  message += upperWord;
+  speech::WriteLineSpeak(message);
   return false;
 }
 

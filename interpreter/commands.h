@@ -10,8 +10,8 @@ namespace interpreter {
 // The handler of an upper-cased command word, or nullptr.
 Handler FindHandler(std::string_view upperWord);
 
-// Writes "Comando inválido: " and the command word being executed; fails.
-bool InvalidCommand();
+// Writes "Comando inválido: " and the upper-cased command word; fails.
+bool InvalidCommand(std::string_view upperWord);
 
 #define ORVALO_HANDLER(name) bool name(std::string_view argument)
 ORVALO_HANDLER(CmdMidi);

@@ -101,9 +101,9 @@ struct Lexer {
       int code = NamedVariableCode(text.substr(pos + 1, i - pos - 1));
       if (code < 0) return;
       next = i;
-      valueText = Variable(code);
+      valueText = VariableValue(code);
     } else if (IsAsciiLetter(c)) {
-      valueText = Variable(base::UpperByte(c));
+      valueText = VariableValue(base::UpperByte(c));
     } else {
       return;
     }
@@ -211,7 +211,45 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 std::string& Variable(int code) {
+  InterpreterState& state = State();
+  state.keptIntegers[static_cast<size_t>(code)].valid = false;
+  return state.variables[static_cast<size_t>(code)];
+}
+
+const std::string& VariableValue(int code) {
   return State().variables[static_cast<size_t>(code)];
+}
+
+bool AddToKeptInteger(int code, int32_t n, int32_t& sum) {
+  InterpreterState& state = State();
+  KeptInteger& kept = state.keptIntegers[static_cast<size_t>(code)];
+  if (!kept.valid || kept.value < 0 || n < 0 ||
+      n > std::numeric_limits<int32_t>::max() - kept.value)
+    return false;
+  std::string& text = state.variables[static_cast<size_t>(code)];
+  // Mostly a small step that leaves the tens alone: only the last digit changes.
+  if (n < 10 && text.back() + n <= '9')
+    text.back() = static_cast<char>(text.back() + n);
+  else
+    base::AddToDigits(text, 0, static_cast<uint32_t>(n));
+  kept.value += n;
+  sum = kept.value;
+  return true;
+}
+
+void SetKeptInteger(int code, int32_t value) {
+  InterpreterState& state = State();
+  state.variables[static_cast<size_t>(code)].assign(base::DecimalOf(value).View());
+  state.keptIntegers[static_cast<size_t>(code)] = KeptInteger{value, true};
+}
+
+void KeepIfPlainInteger(int code) {
+  InterpreterState& state = State();
+  const std::string& text = state.variables[static_cast<size_t>(code)];
+  if (text.empty() || !(IsDigit(Byte(text, 0)) || text[0] == '-')) return;
+  int32_t value;
+  if (ToInteger(text, value) && base::DecimalOf(value).View() == text)
+    state.keptIntegers[static_cast<size_t>(code)] = KeptInteger{value, true};
 }
 
 int NamedVariableCode(std::string_view name) {
@@ -310,9 +348,9 @@ bool ReadOperand(std::string_view& rest, std::string& value) {
   } else if (c == '$') {
     int code;
     if (!ReadNamedVariable(rest, code)) return false;
-    value = Variable(code);
+    value = VariableValue(code);
   } else if (IsAsciiLetter(c)) {
-    value = Variable(base::UpperByte(c));
+    value = VariableValue(base::UpperByte(c));
     rest.remove_prefix(1);
   } else if (c == '(') {
     std::string_view inner = rest.substr(1);
@@ -328,23 +366,8 @@ bool ReadOperand(std::string_view& rest, std::string& value) {
   return true;
 }
 
-namespace {
-
-// The stored line whose argument `argument` is, when it is the line being run.
-CutLine* StoredLineOf(std::string_view argument) {
-  InterpreterState& state = State();
-  if (!state.index.built || state.currentLine < 1 || state.currentLine > state.lineCount)
-    return nullptr;
-  CutLine& cut = state.index.lines[static_cast<size_t>(state.currentLine)];
-  if (cut.argument.data() != argument.data() || cut.argument.size() != argument.size())
-    return nullptr;
-  return &cut;
-}
-
-}  // namespace
-
 PlainRead ReadKnownTargetAndInteger(std::string_view argument, int& code, int32_t& value) {
-  const CutLine* cut = StoredLineOf(argument);
+  const CutLine* cut = RunningLineOf(argument);
   if (cut == nullptr) return PlainRead::Miss;
   switch (cut->plainForm) {
     case PlainForm::Literal:
@@ -353,14 +376,15 @@ PlainRead ReadKnownTargetAndInteger(std::string_view argument, int& code, int32_
       return PlainRead::Hit;
     case PlainForm::Variable:
       code = cut->plainTarget;
-      return ToInteger(Variable(cut->plainOperand), value) ? PlainRead::Hit : PlainRead::NotInteger;
+      return ToInteger(VariableValue(cut->plainOperand), value) ? PlainRead::Hit
+                                                                : PlainRead::NotInteger;
     default:
       return PlainRead::Miss;
   }
 }
 
 void RememberTargetAndInteger(std::string_view argument) {
-  CutLine* cut = StoredLineOf(argument);
+  CutLine* cut = RunningLineOf(argument);
   if (cut == nullptr || cut->plainForm != PlainForm::Unknown) return;
   cut->plainForm = PlainForm::Other;
   // The names were entered by the reading that succeeded, so this one changes nothing.

@@ -35,8 +35,20 @@ enum class PlainRead : uint8_t { Miss, Hit, NotInteger };
 PlainRead ReadKnownTargetAndInteger(std::string_view argument, int& code, int32_t& value);
 void RememberTargetAndInteger(std::string_view argument);
 
-// The variable slot of a code.
+// The variable slot of a code. The caller may change the text: the integer kept for it
+// by the counting commands is dropped.
 std::string& Variable(int code);
+// The text of a variable, to be read only: the integer kept for it stays.
+const std::string& VariableValue(int code);
+
+// The counting commands' own access, which keeps a variable's integer with its text.
+// AddToKeptInteger adds n (n >= 0) to a variable whose integer is kept and non-negative,
+// in place, and gives the sum; false, with nothing changed, when no integer is kept or the
+// sum would not fit. SetKeptInteger writes a number and keeps it; KeepIfPlainInteger keeps
+// the number a variable holds when its text is exactly that number's decimal form.
+bool AddToKeptInteger(int code, int32_t n, int32_t& sum);
+void SetKeptInteger(int code, int32_t value);
+void KeepIfPlainInteger(int code);
 // The code of a named variable, entering the name when new; -1 when the table is full
 // (the complaint has then been written and spoken).
 int NamedVariableCode(std::string_view name);

@@ -71,7 +71,7 @@ bool Dispatch(const std::string& word, Handler handler, std::string_view trimmed
     traceLine += trimmedArgument;
     speech::WriteLineSpeak(traceLine);
   }
-  if (handler == nullptr) return InvalidCommand();
+  if (handler == nullptr) return InvalidCommand(word);
   if (state.commandFilter != nullptr && !state.commandFilter(word)) return false;
   return handler(trimmedArgument);
 }
@@ -79,7 +79,6 @@ bool Dispatch(const std::string& word, Handler handler, std::string_view trimmed
 bool ExecuteStoredLine(int32_t n) {
   const CutLine& cut = state.index.lines[static_cast<size_t>(n)];
   if (cut.kind != LineKind::Command) return true;
-  state.commandWord = cut.word;
   if (cut.word.empty()) {
     state.errorFlag = true;
     return false;
@@ -126,6 +125,7 @@ void ScriptReset() {
   ChannelsReset();
   state.tlsRequested = false;
   for (std::string& variable : state.variables) variable.clear();
+  state.keptIntegers = {};
   for (auto& list : state.lists) list.reset();
   screen::PauseMs(1);
   int year, month, day, weekday, hour, minute, second, hundredths;
@@ -142,11 +142,13 @@ RunResult ScriptRunLoop() {
   state.commandWord.clear();
   state.callDepth = 0;
   state.ioStatus = 0;
-  if (!state.index.built) BuildIndex();
-  while (state.currentLine <= state.lineCount && !state.stopFlag && !state.errorFlag) {
+  while (state.currentLine <= state.lineCount) {
+    // A line replaced or a program reset while the run goes on drops the index, and with
+    // it every reading kept on its lines.
+    if (!state.index.built) BuildIndex();
     if (state.stepBudget >= 0 && state.stepBudget-- == 0) break;
-    ExecuteStoredLine(state.currentLine);
-    if (!state.stopFlag && !state.errorFlag) ++state.currentLine;
+    if (!ExecuteStoredLine(state.currentLine) || state.stopFlag) break;
+    ++state.currentLine;
   }
   RunResult result;
   result.code = state.errorFlag ? 1 : 0;

@@ -31,15 +31,20 @@ enum class LineKind : uint8_t { Blank, Comment, Label, Command };
 // command (SOMA, REPETE) has read it that way successfully.
 enum class PlainForm : uint8_t { Unknown, Literal, Variable, Other };
 
+// What a FIM line closes, as its argument reads; kept on the line after the first reading.
+enum class FimTarget : uint8_t { Unknown, Enquanto, Repete, Other };
+
 // A stored line cut once into its command word and argument, for the run loop.
 struct CutLine {
-  LineKind kind = LineKind::Blank;
   std::string word;           // upper-cased command word
   std::string argument;       // trimmed argument text
   Handler handler = nullptr;  // nullptr: not in the command table
+  int32_t plainOperand = 0;   // the literal's value, or the operand variable's code
+  int32_t loopHead = 0;       // FIM ENQUANTO, FIM REPETE: the head line above; 0 when none
+  int16_t plainTarget = 0;    // the target's code
+  LineKind kind = LineKind::Blank;
   PlainForm plainForm = PlainForm::Unknown;
-  int16_t plainTarget = 0;   // the target's code
-  int32_t plainOperand = 0;  // the literal's value, or the operand variable's code
+  FimTarget fimTarget = FimTarget::Unknown;
 };
 
 // What the false-block skip knows about a line that begins with "SE ": whether its
@@ -89,6 +94,15 @@ struct NameCacheEntry {
   int code = 0;
 };
 
+// A variable's value as an integer, kept by the counting commands (SOMA, REPETE) with
+// the text they wrote: while valid, the text is exactly that number's decimal form, so
+// counting needs no reading of the text. Every access through Variable() may change the
+// text, so it drops the kept number.
+struct KeptInteger {
+  int32_t value = 0;
+  bool valid = false;
+};
+
 struct InterpreterState {
   std::vector<std::string> programStore{1};  // index 1..lineCount; [0] unused
   std::string programName;                   // as ScriptSetup received it
@@ -104,6 +118,7 @@ struct InterpreterState {
   std::array<int32_t, kCallDepth> callStack{};
   int callDepth = 0;
   std::array<std::string, kVariableSlots> variables;
+  std::array<KeptInteger, kVariableSlots> keptIntegers;
   std::vector<std::string> variableNames;
   std::unordered_map<std::string, int, TextHash, std::equal_to<>> variableCodes;
   std::array<NameCacheEntry, 256> nameCache;  // emptied with the name table
@@ -138,5 +153,18 @@ struct InterpreterState {
 };
 
 InterpreterState& State();
+
+// The stored line being run, when `argument` is that line's own stored argument; nullptr
+// for any other text (the tail of SE, a line held in a variable) and while the index is
+// out of date. Only such a line may keep what its reading produced.
+inline CutLine* RunningLineOf(std::string_view argument) {
+  InterpreterState& state = State();
+  if (!state.index.built || state.currentLine < 1 || state.currentLine > state.lineCount)
+    return nullptr;
+  CutLine& cut = state.index.lines[static_cast<size_t>(state.currentLine)];
+  if (cut.argument.data() != argument.data() || cut.argument.size() != argument.size())
+    return nullptr;
+  return &cut;
+}
 
 }  // namespace interpreter

@@ -144,6 +144,87 @@ TEST(RunTest, EscreveToAChannelThatIsNotOpen) {
   EXPECT_EQ(run.rows[0], "Erro no processamento de arquivo");
 }
 
+std::string ValueOf(std::string_view name) {
+  return Variable(NamedVariableCode(name));
+}
+
+// A command filter that rewrites the inner loop's head into a plain line when SOMA is
+// about to run for the second time, as a program changed under a running loop would be.
+int somaDispatches = 0;
+bool RewriteInnerHeadOnSecondSoma(std::string_view word) {
+  if (word == "SOMA" && ++somaDispatches == 2) {
+    ScriptAddLine("SOMA $y 1", 2);
+    ScriptAddLine("SOMA $x 1", 3);
+    ScriptAddLine("FIM REPETE", 4);
+  }
+  return true;
+}
+
+TEST(RunTest, ALineReplacedMidRunDropsWhatItsReadingKept) {
+  somaDispatches = 0;
+  struct FilterGuard {
+    ~FilterGuard() { State().commandFilter = nullptr; }
+  } guard;
+  testing_support::ResetAll();
+  State().commandFilter = RewriteInnerHeadOnSecondSoma;
+  int32_t n = 0;
+  for (const char* line : {"REPETE $i 2", "REPETE $j 4", "SOMA $x 1", "FIM REPETE"})
+    ScriptAddLine(line, ++n);
+  RunResult result = ScriptRunLoop();
+  EXPECT_EQ(result.code, 0);
+  // Two inner rounds on the old text; then FIM REPETE finds its head on line 1, and the
+  // new line 2 and the kept SOMA run once more before the outer loop ends.
+  EXPECT_EQ(ValueOf("x"), "3");
+  EXPECT_EQ(ValueOf("y"), "1");
+  EXPECT_EQ(ValueOf("i"), "3");
+  EXPECT_EQ(ValueOf("j"), "2");
+}
+
+TEST(RunTest, LinesHeldInVariablesAndSeTailsAreReadEachTime) {
+  auto run =
+      RunLines({"SEJA $c = \"SOMA $x 1\"", "REPETE $i 4", "CMD $c",
+                "SE $i = 2 SEJA $c = \"SOMA $y 10\"", "SE $i = 3 SOMA $x 100", "FIM REPETE"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(ValueOf("x"), "102");
+  EXPECT_EQ(ValueOf("y"), "20");
+}
+
+TEST(RunTest, CountersKeepTheirWrittenForm) {
+  // Counted in place or rewritten, a counter reads as the number a fresh write gives.
+  auto run = RunLines({"SEJA $a = \"item 999\"",
+                       "SOMA $a 1",
+                       "SEJA $b = \"007\"",
+                       "SOMA $b 1",
+                       "SEJA $c = \"x-5\"",
+                       "SOMA $c 7",
+                       "SEJA $d = 99",
+                       "SOMA $d -100",
+                       "SEJA $e = 999999999",
+                       "SOMA $e 1",
+                       "SEJA $f = 2147483647",
+                       "SOMA $f 1",
+                       "SEJA $g = 0",
+                       "SOMA $g 0",
+                       "REPETE $k 10",
+                       "SE $k = 3 SEJA $k = \"+8\"",
+                       "FIM REPETE",
+                       "REPETE $m 3",
+                       "SOMA $n 1",
+                       "SE $m = 2 SEJA $n = 40",
+                       "FIM REPETE",
+                       "SEJA $p = 1",
+                       "SOMA $p 1",
+                       "SEJA $p = 7",
+                       "SOMA $p 1"});
+  EXPECT_EQ(run.code, 0);
+  struct Case {
+    const char* name;
+    const char* value;
+  } cases[] = {{"a", "item 1000"},   {"b", "8"}, {"c", "x2"}, {"d", "-1"}, {"e", "1000000000"},
+               {"f", "-2147483648"}, {"g", "0"}, {"k", "11"}, {"n", "41"}, {"p", "8"}};
+  for (const Case& c : cases) EXPECT_EQ(ValueOf(c.name), c.value) << c.name;
+}
+
 TEST(RunTest, SplitScriptLines) {
   EXPECT_EQ(SplitScriptLines("a\r\nb\nc"), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(SplitScriptLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
