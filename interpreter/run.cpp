@@ -9,6 +9,7 @@
 #include "interpreter/commands.h"
 #include "interpreter/control.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/readers.h"
 #include "interpreter/state.h"
 #include "screen/config.h"
 #include "screen/screen.h"
@@ -76,6 +77,26 @@ bool Dispatch(const std::string& word, Handler handler, std::string_view trimmed
   return handler(trimmedArgument);
 }
 
+// The two lines of a counted loop, once read: "SOMA $x 1" whose variable keeps its
+// integer, and "FIM REPETE" whose head is known.  They do here exactly what their
+// handlers do on that path, without the dispatch and the look-up of what was kept.
+bool ExecuteKeptLoopLine(const CutLine& cut, bool& ok) {
+  if (state.debugTrace || state.commandFilter != nullptr) return false;
+  if (cut.handler == &CmdSoma && cut.plainForm == PlainForm::Literal) {
+    int32_t sum;
+    if (!AddToKeptInteger(cut.plainTarget, cut.plainOperand, sum)) return false;
+    ok = true;
+    return true;
+  }
+  if (cut.handler == &CmdFim && cut.fimTarget == FimTarget::Repete && cut.loopHead > 0) {
+    state.currentLine = cut.loopHead;
+    ok = RepeatStep(RepeatMode::Continue,
+                    state.index.lines[static_cast<size_t>(cut.loopHead)].argument);
+    return true;
+  }
+  return false;
+}
+
 bool ExecuteStoredLine(int32_t n) {
   const CutLine& cut = state.index.lines[static_cast<size_t>(n)];
   if (cut.kind != LineKind::Command) return true;
@@ -83,7 +104,8 @@ bool ExecuteStoredLine(int32_t n) {
     state.errorFlag = true;
     return false;
   }
-  bool ok = Dispatch(cut.word, cut.handler, cut.argument);
+  bool ok;
+  if (!ExecuteKeptLoopLine(cut, ok)) ok = Dispatch(cut.word, cut.handler, cut.argument);
   state.errorFlag = !ok;
   return ok;
 }

@@ -71,6 +71,17 @@ TEST(RunTest, Debug) {
   EXPECT_EQ(run.rows[6], "Debug desligado");
 }
 
+// A counted loop shows every line it runs while DEBUG is on, its kept readings or not.
+TEST(RunTest, DebugShowsEveryRoundOfACountedLoop) {
+  auto run = RunLines({"DEBUG", "REPETE $i 3", "SOMA $x 1", "FIM REPETE", "DEBUG -"});
+  EXPECT_EQ(run.code, 0);
+  const char* expected[] = {"Debug ligado", "REPETE $i 3",    "SOMA $x 1", "FIM REPETE",
+                            "SOMA $x 1",    "FIM REPETE",     "SOMA $x 1", "FIM REPETE",
+                            "DEBUG -",      "Debug desligado"};
+  for (size_t row = 0; row < std::size(expected); ++row)
+    EXPECT_EQ(run.rows[row], expected[row]) << "row " << row;
+}
+
 TEST(RunTest, Labels) {
   testing_support::ResetAll();
   const char* lines[] = {"@entrada", "  @recuado", "@fim  ", "@ENTRADA", "@dup", "@dup"};
