@@ -245,6 +245,11 @@ std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options) {
       {"load-stats-overlay", "no"},
       {"load-osd-console", "no"},
       {"load-auto-profiles", "no"},
+      // A quarter of a second queued at the sound server: with libmpv's 100 ms its
+      // audio threads woke so often that they alone took 2 % of a core while an item
+      // played.  Pause, stop and seek still act at once (the stream is corked or
+      // flushed); a volume, balance or speed change is heard after what is queued.
+      {"pulse-buffer", "250"},
       {"ytdl", "no"},
       {"input-default-bindings", "no"},
       {"input-vo-keyboard", "no"},
