@@ -161,12 +161,13 @@ start_window
 
 # 2. A flood of 10037 focus changes, and GTK's second announcement of the last one when it
 # is idle: the program stays responsive and the ring of 100 keeps what the overwriting
-# leaves, 10038 mod 100 events.
+# leaves, 10038 mod 100 events.  The events come through the accessibility bus after the
+# window has sent them, seconds later on a busy machine: the script gives them 8 s.
 run_script enchente <<'EOF'
 MSAA MONITORA
 ACIONA "F5"
 ESPERA 120 "inundada"
-ESPERA 3
+ESPERA 8
 SEJA k = 0
 MSAA CHECA c
 ENQUANTO c = "1"
