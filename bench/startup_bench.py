@@ -55,16 +55,22 @@ def player_env(server, work, display):
     return env
 
 
+def keys_pipe(work, name):
+    """A named pipe for the player's keys, held open so that the player never sees its end
+    before we close it; returns (path, descriptor)."""
+    fifo = os.path.join(work, name)
+    if not os.path.exists(fifo):
+        os.mkfifo(fifo)
+    return fifo, os.open(fifo, os.O_RDWR)
+
+
 def first_prompt(tocalume, server, work, display):
     """Seconds from starting the player to the first sound of its entry prompt."""
     recorder = sound_server.Recorder(server)
     recorder.wait_started()
     time.sleep(0.3)
     # The keys file is a pipe nobody writes to: the player waits at its prompt.
-    fifo = os.path.join(work, "teclas")
-    if not os.path.exists(fifo):
-        os.mkfifo(fifo)
-    keys = os.open(fifo, os.O_RDWR)
+    fifo, keys = keys_pipe(work, "teclas")
     env = player_env(server, work, display)
     env["ORVALO_KEYS_FILE"] = fifo
     started = time.monotonic()
@@ -99,10 +105,7 @@ def idle_cpu(tocalume, server, work, seconds, audio="sdl"):
         subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
                         f"sine=frequency=440:duration={seconds + 60}", "-b:a", "64k", item],
                        check=True)
-    fifo = os.path.join(work, "teclas-idle")
-    if not os.path.exists(fifo):
-        os.mkfifo(fifo)
-    keys = os.open(fifo, os.O_RDWR)
+    fifo, keys = keys_pipe(work, "teclas-idle")
     env = player_env(server, work, None)
     env["ORVALO_KEYS_FILE"] = fifo
     env["ORVALO_AUDIO"] = audio

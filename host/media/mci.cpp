@@ -542,10 +542,12 @@ void MciPump() {
     device.player->Poll();
     // Only the devices that close at their end are watched here; the others notice
     // their end at their next command, which spares the player a question each pump.
-    if (device.closeAtEnd) Refresh(device);
-    if (device.closeAtEnd && device.atEnd) {
-      state.devices.erase(state.devices.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
+    if (device.closeAtEnd) {
+      Refresh(device);
+      if (device.atEnd) {
+        state.devices.erase(state.devices.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
     }
     ++i;
   }
