@@ -129,10 +129,17 @@ int64_t Length(Device& device) {
   return std::max<int64_t>(0, device.player->LengthMs());
 }
 
-int64_t Position(Device& device) {
+// A status takes the position the player last reported (Exactness::Reported); a pause or
+// stop, which keeps it, asks for it.
+enum class Exactness : uint8_t { Asked, Reported };
+
+int64_t Position(Device& device, Exactness exactness = Exactness::Asked) {
   int64_t length = device.player->LengthMs();
   if (device.atEnd && length >= 0) return length;
-  int64_t position = device.run == Run::Playing ? device.player->PositionMs() : device.held;
+  int64_t position = device.held;
+  if (device.run == Run::Playing)
+    position = exactness == Exactness::Reported ? device.player->ReportedPositionMs()
+                                                : device.player->PositionMs();
   // The decoders' position can stop short of, or pass, the announced length.
   if (length >= 0) position = std::min(position, length);
   return std::max<int64_t>(0, position);
@@ -337,7 +344,7 @@ MciError Status(Device& device, const std::vector<std::string>& words, std::stri
   } else if (item == "LENGTH") {
     reply = std::to_string(Length(device));
   } else if (item == "POSITION") {
-    reply = std::to_string(Position(device));
+    reply = std::to_string(Position(device, Exactness::Reported));
   } else if (item == "READY") {
     reply = "true";
   } else if (item == "VOLUME") {

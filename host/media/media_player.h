@@ -39,6 +39,9 @@ class MediaPlayer {
   // while stopped apply from the first sample).
   virtual bool Seek(int64_t ms) = 0;
   virtual int64_t PositionMs() = 0;
+  // The position as the player last reported it on its own, which may lag the sound by
+  // a tenth of a second; cheaper than asking, for a status asked many times a second.
+  virtual int64_t ReportedPositionMs() { return PositionMs(); }
   // -1 when the length is not known (a stream).
   virtual int64_t LengthMs() = 0;
   virtual bool EndReached() = 0;

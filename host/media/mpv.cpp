@@ -11,11 +11,14 @@
 // before, in the background, once the program waits for a key (MpvPreload).
 #include <mpv/client.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -38,6 +41,7 @@ struct MpvApi {
   decltype(&mpv_set_property_string) setPropertyString = nullptr;
   decltype(&mpv_free) free = nullptr;
   decltype(&mpv_set_wakeup_callback) setWakeupCallback = nullptr;
+  decltype(&mpv_observe_property) observeProperty = nullptr;
 };
 
 // The library is loaded once for the whole process and never unloaded (its threads and
@@ -71,7 +75,8 @@ void Load(MpvBinding& binding) {
                    BindSymbol(library, "mpv_set_property", a.setProperty) &&
                    BindSymbol(library, "mpv_set_property_string", a.setPropertyString) &&
                    BindSymbol(library, "mpv_free", a.free) &&
-                   BindSymbol(library, "mpv_set_wakeup_callback", a.setWakeupCallback);
+                   BindSymbol(library, "mpv_set_wakeup_callback", a.setWakeupCallback) &&
+                   BindSymbol(library, "mpv_observe_property", a.observeProperty);
 }
 
 // The bound library, loaded on the first call (waiting for a background load under way);
@@ -97,10 +102,20 @@ std::string PanFilter(double left, double right) {
   return text;
 }
 
+// Every property read stops libmpv's core thread and waits for it, and a playing item is
+// asked for its status a hundred times a second.  So what a status needs is taken from
+// libmpv's reports of its changes, which its core sends at its own pace: the position
+// about every 50 to 100 ms while playing, the length and the end when they change.  As
+// libmpv does not promise a report of every change, an end not reported and a position
+// whose report has grown old are read now and then; a reported end is read again before
+// it is believed, since an old report may still wait in the queue after a seek.
 class MpvPlayer final : public MediaPlayer {
  public:
   MpvPlayer(const MpvApi& api, MpvHandle handle) : api_(api), handle_(std::move(handle)) {
     api_.setWakeupCallback(handle_.get(), &MpvPlayer::Wake, this);
+    api_.observeProperty(handle_.get(), kEndProperty, "eof-reached", MPV_FORMAT_FLAG);
+    api_.observeProperty(handle_.get(), kLengthProperty, "duration", MPV_FORMAT_DOUBLE);
+    api_.observeProperty(handle_.get(), kPositionProperty, "time-pos", MPV_FORMAT_DOUBLE);
   }
   ~MpvPlayer() override { api_.setWakeupCallback(handle_.get(), nullptr, nullptr); }
   MpvPlayer(const MpvPlayer&) = delete;
@@ -119,8 +134,12 @@ class MpvPlayer final : public MediaPlayer {
     }
     mpv_event* event = api_.waitEvent(handle_.get(), waitSeconds);
     while (event->event_id != MPV_EVENT_NONE) {
+      Take(*event);
       if (event->event_id == MPV_EVENT_FILE_LOADED) {
         loading_ = false;
+        // What was reported before the file loaded is not about it.
+        length_.reset();
+        reported_.reset();
         result = LoadResult::Loaded;
         return true;
       }
@@ -135,11 +154,10 @@ class MpvPlayer final : public MediaPlayer {
   }
 
   void Poll() override {
-    // Nothing the program needs arrives as an event once a file is loaded; the queue is
-    // emptied so that it never fills.
     if (!eventsWaiting_.exchange(false)) return;
-    while (api_.waitEvent(handle_.get(), 0)->event_id != MPV_EVENT_NONE) {
-    }
+    for (mpv_event* event = api_.waitEvent(handle_.get(), 0); event->event_id != MPV_EVENT_NONE;
+         event = api_.waitEvent(handle_.get(), 0))
+      Take(*event);
   }
 
   void SetPaused(bool paused) override {
@@ -157,9 +175,11 @@ class MpvPlayer final : public MediaPlayer {
     // very end may never restart, hence the bound.
     for (int waits = 0; waits < 100; ++waits) {
       mpv_event* event = api_.waitEvent(handle_.get(), 0.01);
+      Take(*event);
       if (event->event_id == MPV_EVENT_PLAYBACK_RESTART) break;
-      if (event->event_id == MPV_EVENT_NONE && waits >= 10 && EndReached()) break;
+      if (event->event_id == MPV_EVENT_NONE && waits >= 10 && ReadEndReached()) break;
     }
+    reported_.reset();
     return true;
   }
 
@@ -169,17 +189,28 @@ class MpvPlayer final : public MediaPlayer {
     return seconds > 0 ? static_cast<int64_t>(std::llround(seconds * 1000.0)) : 0;
   }
 
+  int64_t ReportedPositionMs() override {
+    auto now = std::chrono::steady_clock::now();
+    if (!reported_ || now - reportedAt_ >= kReportAge) {
+      reported_ = PositionMs();
+      reportedAt_ = now;
+    }
+    return *reported_;
+  }
+
   int64_t LengthMs() override {
-    double seconds = 0;
-    if (api_.getProperty(handle_.get(), "duration", MPV_FORMAT_DOUBLE, &seconds) < 0) return -1;
-    if (!std::isfinite(seconds) || seconds < 0) return -1;
-    return static_cast<int64_t>(std::llround(seconds * 1000.0));
+    if (!length_) {
+      double seconds = 0;
+      bool known = api_.getProperty(handle_.get(), "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0;
+      length_ = known ? ToMs(seconds) : -1;
+    }
+    return *length_;
   }
 
   bool EndReached() override {
-    int flag = 0;
-    if (api_.getProperty(handle_.get(), "eof-reached", MPV_FORMAT_FLAG, &flag) < 0) return false;
-    return flag != 0;
+    auto now = std::chrono::steady_clock::now();
+    if (endReported_ || now - endReadAt_ >= kEndReadInterval) return ReadEndReached();
+    return false;
   }
 
   bool SetGains(double left, double right) override {
@@ -206,14 +237,60 @@ class MpvPlayer final : public MediaPlayer {
   }
 
  private:
+  static constexpr uint64_t kEndProperty = 1;
+  static constexpr uint64_t kLengthProperty = 2;
+  static constexpr uint64_t kPositionProperty = 3;
+  static constexpr std::chrono::milliseconds kEndReadInterval{500};
+  static constexpr std::chrono::milliseconds kReportAge{500};
+
+  // -1 for a length that is not a finite, non-negative number of seconds.
+  static int64_t ToMs(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) return -1;
+    return static_cast<int64_t>(std::llround(seconds * 1000.0));
+  }
+
   // Runs on a libmpv thread.
   static void Wake(void* player) { static_cast<MpvPlayer*>(player)->eventsWaiting_.store(true); }
+
+  void Take(const mpv_event& event) {
+    if (event.event_id != MPV_EVENT_PROPERTY_CHANGE) return;
+    const auto& change = *static_cast<const mpv_event_property*>(event.data);
+    if (event.reply_userdata == kEndProperty) {
+      endReported_ = change.format == MPV_FORMAT_FLAG && *static_cast<int*>(change.data) != 0;
+    } else if (event.reply_userdata == kLengthProperty) {
+      length_ = change.format == MPV_FORMAT_DOUBLE ? ToMs(*static_cast<double*>(change.data)) : -1;
+    } else if (event.reply_userdata == kPositionProperty) {
+      if (change.format != MPV_FORMAT_DOUBLE) {
+        reported_.reset();
+        return;
+      }
+      // Between seeks the position only grows; a report older than a read is not taken.
+      int64_t ms = std::max<int64_t>(0, std::llround(*static_cast<double*>(change.data) * 1000.0));
+      reported_ = reported_ ? std::max(*reported_, ms) : ms;
+      reportedAt_ = std::chrono::steady_clock::now();
+    }
+  }
+
+  bool ReadEndReached() {
+    int flag = 0;
+    bool read = api_.getProperty(handle_.get(), "eof-reached", MPV_FORMAT_FLAG, &flag) >= 0;
+    endReported_ = read && flag != 0;
+    endReadAt_ = std::chrono::steady_clock::now();
+    return endReported_;
+  }
 
   const MpvApi& api_;
   MpvHandle handle_;
   // Up from the start: the events of the open itself wait.
   std::atomic<bool> eventsWaiting_{true};
   bool loading_ = false;
+  // The length last reported or read; none until it is read once the file has loaded.
+  std::optional<int64_t> length_;
+  bool endReported_ = false;
+  std::chrono::steady_clock::time_point endReadAt_{};
+  // The position last reported or read, and when; none after a seek until one comes.
+  std::optional<int64_t> reported_;
+  std::chrono::steady_clock::time_point reportedAt_{};
 };
 
 }  // namespace

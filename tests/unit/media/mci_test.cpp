@@ -222,6 +222,40 @@ TEST_F(MciTest, PauseResumeStopAndSeek) {
   EXPECT_EQ(Send("status musica position").reply, "1000");
 }
 
+// A status while playing answers the position the player last reported: it follows the
+// sound in real time, never steps back within one play, and after a seek it answers from
+// where the seek went, not from a report made before it.
+TEST_F(MciTest, ThePositionWhilePlayingFollowsTheSoundAndASeek) {
+  UseAudio("null");
+  std::string longer = (folder_.path() / "tres.wav").string();
+  ASSERT_TRUE(media_test::MakeWav(longer, 3, 440));
+  ASSERT_EQ(Send("open \"" + longer + "\" alias musica").reply, "1");
+  Send("play musica");
+  auto start = std::chrono::steady_clock::now();
+  int previous = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(800)) {
+    int position = std::stoi(Send("status musica position").reply);
+    EXPECT_GE(position, previous);
+    previous = position;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NEAR(previous, 800, 250);
+
+  struct Case {
+    std::string command;
+    int from;  // the position the seek went to
+  };
+  const Case cases[] = {{"play musica from 2000", 2000}, {"play musica from 300", 300}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Send(c.command).error, MciError::None) << c.command;
+    int position = std::stoi(Send("status musica position").reply);
+    EXPECT_GE(position, c.from) << c.command;
+    EXPECT_LT(position, c.from + 150) << c.command;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_NEAR(std::stoi(Send("status musica position").reply), c.from + 400, 150) << c.command;
+  }
+}
+
 TEST_F(MciTest, ChannelVolumesAreMeasuredOnTheCapturedSound) {
   UseCapture();
   struct Case {
