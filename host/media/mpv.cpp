@@ -109,9 +109,15 @@ std::string PanFilter(double left, double right) {
 // libmpv does not promise a report of every change, an end not reported and a position
 // whose report has grown old are read now and then; a reported end is read again before
 // it is believed, since an old report may still wait in the queue after a seek.
+//
+// libmpv says the end is reached once it has handed the last sound to the output, while
+// the output still holds up to half a second of it; a device closed then would cut the
+// item's end.  So the end counts once what the output holds has been heard: from the
+// last position reported before the end, the player's clock runs on to the length.
 class MpvPlayer final : public MediaPlayer {
  public:
-  MpvPlayer(const MpvApi& api, MpvHandle handle) : api_(api), handle_(std::move(handle)) {
+  MpvPlayer(const MpvApi& api, MpvHandle handle, bool heard)
+      : api_(api), handle_(std::move(handle)), heard_(heard) {
     api_.setWakeupCallback(handle_.get(), &MpvPlayer::Wake, this);
     api_.observeProperty(handle_.get(), kEndProperty, "eof-reached", MPV_FORMAT_FLAG);
     api_.observeProperty(handle_.get(), kLengthProperty, "duration", MPV_FORMAT_DOUBLE);
@@ -139,7 +145,7 @@ class MpvPlayer final : public MediaPlayer {
         loading_ = false;
         // What was reported before the file loaded is not about it.
         length_.reset();
-        reported_.reset();
+        ForgetPosition();
         result = LoadResult::Loaded;
         return true;
       }
@@ -163,6 +169,8 @@ class MpvPlayer final : public MediaPlayer {
   void SetPaused(bool paused) override {
     int flag = paused ? 1 : 0;
     api_.setProperty(handle_.get(), "pause", MPV_FORMAT_FLAG, &flag);
+    // The clock runs on from a position reported while the sound moves.
+    if (!paused) beforeEnd_.reset();
   }
 
   bool Seek(int64_t ms) override {
@@ -179,22 +187,21 @@ class MpvPlayer final : public MediaPlayer {
       if (event->event_id == MPV_EVENT_PLAYBACK_RESTART) break;
       if (event->event_id == MPV_EVENT_NONE && waits >= 10 && ReadEndReached()) break;
     }
-    reported_.reset();
+    ForgetPosition();
     return true;
   }
 
   int64_t PositionMs() override {
+    if (draining_) return DrainPosition(Clock::now());
     double seconds = 0;
     if (api_.getProperty(handle_.get(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0) return 0;
     return seconds > 0 ? static_cast<int64_t>(std::llround(seconds * 1000.0)) : 0;
   }
 
   int64_t ReportedPositionMs() override {
-    auto now = std::chrono::steady_clock::now();
-    if (!reported_ || now - reportedAt_ >= kReportAge) {
-      reported_ = PositionMs();
-      reportedAt_ = now;
-    }
+    Clock::time_point now = Clock::now();
+    if (draining_) return DrainPosition(now);
+    if (!reported_ || now - reportedAt_ >= kReportAge) Note(PositionMs(), now);
     return *reported_;
   }
 
@@ -208,9 +215,13 @@ class MpvPlayer final : public MediaPlayer {
   }
 
   bool EndReached() override {
-    auto now = std::chrono::steady_clock::now();
-    if (endReported_ || now - endReadAt_ >= kEndReadInterval) return ReadEndReached();
-    return false;
+    Clock::time_point now = Clock::now();
+    if (!draining_) {
+      bool ended = (endReported_ || now - endReadAt_ >= kEndReadInterval) && ReadEndReached();
+      if (!ended) return false;
+      StartDrain(now);
+    }
+    return now >= drainUntil_;
   }
 
   bool SetGains(double left, double right) override {
@@ -224,7 +235,9 @@ class MpvPlayer final : public MediaPlayer {
   }
 
   bool SetSpeed(double factor) override {
-    return api_.setProperty(handle_.get(), "speed", MPV_FORMAT_DOUBLE, &factor) >= 0;
+    if (api_.setProperty(handle_.get(), "speed", MPV_FORMAT_DOUBLE, &factor) < 0) return false;
+    speed_ = factor;
+    return true;
   }
 
   bool SetWindow(int64_t windowId) override {
@@ -237,11 +250,14 @@ class MpvPlayer final : public MediaPlayer {
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
   static constexpr uint64_t kEndProperty = 1;
   static constexpr uint64_t kLengthProperty = 2;
   static constexpr uint64_t kPositionProperty = 3;
   static constexpr std::chrono::milliseconds kEndReadInterval{500};
   static constexpr std::chrono::milliseconds kReportAge{500};
+  // More than any output holds; a clock gone wrong never holds the end longer.
+  static constexpr std::chrono::milliseconds kLongestDrain{1500};
 
   // -1 for a length that is not a finite, non-negative number of seconds.
   static int64_t ToMs(double seconds) {
@@ -264,11 +280,52 @@ class MpvPlayer final : public MediaPlayer {
         reported_.reset();
         return;
       }
-      // Between seeks the position only grows; a report older than a read is not taken.
-      int64_t ms = std::max<int64_t>(0, std::llround(*static_cast<double*>(change.data) * 1000.0));
-      reported_ = reported_ ? std::max(*reported_, ms) : ms;
-      reportedAt_ = std::chrono::steady_clock::now();
+      Note(std::max<int64_t>(0, std::llround(*static_cast<double*>(change.data) * 1000.0)),
+           Clock::now());
     }
+  }
+
+  void Note(int64_t ms, Clock::time_point at) {
+    // Between seeks the position only grows; a report older than a read is not taken.
+    reported_ = reported_ ? std::max(*reported_, ms) : ms;
+    reportedAt_ = at;
+    // At the end libmpv reports the length itself, before it is heard.
+    if (!length_ || *length_ < 0 || ms < *length_) {
+      beforeEnd_ = ms;
+      beforeEndAt_ = at;
+    }
+  }
+
+  void ForgetPosition() {
+    reported_.reset();
+    beforeEnd_.reset();
+    draining_ = false;
+  }
+
+  // Where the sound is at `now`, as the clock runs on from the last position reported
+  // before the end; the length when nothing was reported.
+  int64_t HeardPosition(Clock::time_point now) {
+    int64_t length = LengthMs();
+    if (!heard_ || !beforeEnd_ || length < 0) return std::max<int64_t>(0, length);
+    double since = std::chrono::duration<double, std::milli>(now - beforeEndAt_).count();
+    return std::min(length, *beforeEnd_ + static_cast<int64_t>(since * speed_));
+  }
+
+  void StartDrain(Clock::time_point now) {
+    draining_ = true;
+    drainFrom_ = HeardPosition(now);
+    drainStart_ = now;
+    int64_t length = std::max<int64_t>(0, LengthMs());
+    auto left = std::chrono::duration<double, std::milli>(static_cast<double>(length - drainFrom_) /
+                                                          (speed_ > 0 ? speed_ : 1.0));
+    drainUntil_ = now + std::min(std::chrono::duration_cast<Clock::duration>(left),
+                                 std::chrono::duration_cast<Clock::duration>(kLongestDrain));
+  }
+
+  int64_t DrainPosition(Clock::time_point now) {
+    if (now >= drainUntil_) return std::max<int64_t>(0, LengthMs());
+    double since = std::chrono::duration<double, std::milli>(now - drainStart_).count();
+    return std::min(LengthMs(), drainFrom_ + static_cast<int64_t>(since * speed_));
   }
 
   bool ReadEndReached() {
@@ -281,16 +338,27 @@ class MpvPlayer final : public MediaPlayer {
 
   const MpvApi& api_;
   MpvHandle handle_;
+  // Whether the sound is heard in real time (not written to a file).
+  bool heard_;
+  double speed_ = 1.0;
   // Up from the start: the events of the open itself wait.
   std::atomic<bool> eventsWaiting_{true};
   bool loading_ = false;
   // The length last reported or read; none until it is read once the file has loaded.
   std::optional<int64_t> length_;
   bool endReported_ = false;
-  std::chrono::steady_clock::time_point endReadAt_{};
+  Clock::time_point endReadAt_{};
   // The position last reported or read, and when; none after a seek until one comes.
   std::optional<int64_t> reported_;
-  std::chrono::steady_clock::time_point reportedAt_{};
+  Clock::time_point reportedAt_{};
+  // The last position reported below the length while playing, and when.
+  std::optional<int64_t> beforeEnd_;
+  Clock::time_point beforeEndAt_{};
+  // Once libmpv has reached the end: where the sound was then, and when it is heard out.
+  bool draining_ = false;
+  int64_t drainFrom_ = 0;
+  Clock::time_point drainStart_{};
+  Clock::time_point drainUntil_{};
 };
 
 }  // namespace
@@ -360,7 +428,7 @@ std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options) {
   // output's channel layout and never reopen the output.
   api->setOptionString(h, "af", PanFilter(1, 1).c_str());
   if (api->initialize(h) < 0) return nullptr;
-  return std::make_unique<MpvPlayer>(*api, std::move(handle));
+  return std::make_unique<MpvPlayer>(*api, std::move(handle), options.sink != AudioSink::File);
 }
 
 void MpvPreload() {

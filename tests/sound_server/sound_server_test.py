@@ -8,7 +8,8 @@ from a named pipe (ORVALO_KEYS_FILE), so that each key's moment is known.
 Cases: echo (a key to the first sample of its echo), speech_stop and media_stop (a key
 silencing a long sound), media (an MCI device's sound reaches the server), killed (the
 server killed while speech plays, then started again), media_killed (the same while a
-media file plays).  Prints one line of figures per case; exits 77 when the sound server's
+media file plays), media_end (a device closed as soon as it says it has ended is heard
+to its last sample, and the next sound follows at once).  Prints one line of figures per case; exits 77 when the sound server's
 programs are missing."""
 
 import os
@@ -176,6 +177,31 @@ def case_media(ctx):
     return f"media reaches the server: streams {', '.join(streams)}"
 
 
+def case_media_end(ctx):
+    # A play list's step: the device is watched until it stops, closed at once, and the
+    # next sound started.  The item (1.5 s) must be heard whole and the next (0.3 s) follow
+    # it without a gap: from the item's first sample to the next sound's last, 1.8 s.
+    for name, seconds, hertz in (("item.wav", 1.5, 440), ("bip.wav", 0.3, 880)):
+        subprocess.run(["sox", "-n", "-r", "44100", "-b", "16", "-c", "2",
+                        os.path.join(ctx.work, name), "synth", str(seconds), "sine", str(hertz),
+                        "vol", "0.5"], check=True)
+    run = ctx.start('MCI r "open item.wav alias m"\nMCI r "play m"\n@espera\nESPERA MS 10\n'
+                    'MCI r "status m mode"\nSE r = "playing" DESVIA @espera\n'
+                    'MCI r "close m"\nMCI r "open bip.wav alias b"\nMCI r "play b"\n'
+                    'LE MUDO k &\nMCI r "close b"\n')
+    first = wait_for_sound(ctx.recorder, 0, timeout=8)
+    check(first is not None, "the item was not heard at the sound server")
+    check(wait_for_silence(ctx.recorder, quiet=0.5, timeout=8), "the sound did not end")
+    last = ctx.recorder.last_sound_between(first, time.monotonic())
+    run.key("x")
+    check(run.finish() == 0, f"roteiral did not end cleanly:\n{run.tail('stderr')}")
+    heard = last - first
+    check(heard > 1.75, f"only {heard:.3f} s heard of 1.8 s: the item's end was cut")
+    check(heard < 2.1, f"{heard:.3f} s from the item's start to the next sound's end: "
+          "the next sound came late")
+    return f"item and next sound heard over {heard:.3f} s (1.8 s of sound)"
+
+
 def killed_case(ctx, script, what):
     run = ctx.start(script)
     check(wait_for_sound(ctx.recorder, 0, timeout=8) is not None,
@@ -225,6 +251,7 @@ def case_media_killed(ctx):
 CASES = {
     "echo": case_echo, "speech_stop": case_speech_stop, "media_stop": case_media_stop,
     "media": case_media, "killed": case_killed, "media_killed": case_media_killed,
+    "media_end": case_media_end,
 }
 
 
