@@ -5,6 +5,7 @@
 
 #include "host/clipboard/clipboard.h"
 #include "host/system/desktop_display.h"
+#include "host/system/x11_errors.h"
 
 namespace host::clipboard {
 
@@ -21,9 +22,13 @@ class VideoSubsystem {
     if (!desktop.Any()) return;
     if (const char* driver = desktop.OnlyDriver()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // SDL's handler of X errors ends the program at the first.
+    host::system::HandleXErrors();
   }
   ~VideoSubsystem() {
-    if (ok_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!ok_) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    host::system::HandleXErrors();
   }
   VideoSubsystem(const VideoSubsystem&) = delete;
   VideoSubsystem& operator=(const VideoSubsystem&) = delete;

@@ -2,8 +2,7 @@
 // through the XTest extension, characters through the XKB keyboard map.
 //
 // The connection is our own, separate from the display's. X errors on it (a window that
-// vanished between two requests) are caught and turned into failed results; errors on
-// other connections go to the handler that was there before.
+// vanished between two requests) pass in silence and show as failed results.
 // The publishing symbols name the typographic quotes and dashes of Windows-1252.
 #define XK_PUBLISHING
 #include <X11/XF86keysym.h>
@@ -24,31 +23,14 @@
 #include <unordered_map>
 
 #include "host/desktop/desktop.h"
+#include "host/system/x11_errors.h"
 
 namespace host::desktop {
 namespace {
 
-// The one X error handler for every connection of the process: errors on ours are
-// counted and otherwise ignored.
-struct ErrorTrap {
-  Display* ours = nullptr;
-  XErrorHandler previous = nullptr;
-  unsigned long errors = 0;
-};
-
-ErrorTrap trap;
-
-int OnXError(Display* display, XErrorEvent* event) {
-  if (display == trap.ours) {
-    ++trap.errors;
-    return 0;
-  }
-  return trap.previous != nullptr ? trap.previous(display, event) : 0;
-}
-
 struct DisplayCloser {
   void operator()(Display* display) const {
-    if (trap.ours == display) trap.ours = nullptr;
+    host::system::EndQuietXErrors(display);
     XCloseDisplay(display);
   }
 };
@@ -253,9 +235,8 @@ class X11Desktop final : public Desktop {
     display_.reset(XOpenDisplay(nullptr));
     if (!display_) return false;
     Display* d = display_.get();
-    trap.ours = d;
-    XErrorHandler previous = XSetErrorHandler(OnXError);
-    if (previous != OnXError) trap.previous = previous;
+    host::system::QuietXErrorsOn(d);
+    host::system::HandleXErrors();
     screen_ = DefaultScreen(d);
     root_ = RootWindow(d, screen_);
     int event, error, major = XkbMajorVersion, minor = XkbMinorVersion;

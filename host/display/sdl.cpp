@@ -19,6 +19,7 @@
 #include "host/display/font.h"
 #include "host/display/x11_loss.h"
 #include "host/system/desktop_display.h"
+#include "host/system/x11_errors.h"
 
 // Last: it brings in X11's headers, whose macros (None, ...) clash with our names.
 #include <SDL_syswm.h>
@@ -34,6 +35,8 @@ class SdlVideo {
  public:
   SdlVideo() {
     ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // SDL's handler of X errors ends the program at the first.
+    host::system::HandleXErrors();
     if (ok_ && TTF_Init() != 0) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       ok_ = false;
@@ -43,6 +46,7 @@ class SdlVideo {
     if (!ok_) return;
     TTF_Quit();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    host::system::HandleXErrors();
   }
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;

@@ -13,6 +13,8 @@
 //     --modal TITLE (a modal dialog over the window); --field TEXT (Ctrl+Insert puts
 //     TEXT on the clipboard).
 //   desk_window clipboard-get        prints the clipboard's text (UTF-8); status 1 if none
+//   desk_window clipboard-leave      asks for the clipboard's text and closes the window
+//                                    that was to receive it before any answer can come
 //   desk_window clipboard-set TEXT SECONDS   holds TEXT on the clipboard for SECONDS
 //   desk_window numlock              prints "on" or "off"
 #include <X11/XKBlib.h>
@@ -250,6 +252,14 @@ int ClipboardGet() {
   return 1;
 }
 
+int ClipboardLeave() {
+  Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XConvertSelection(display, clipboardAtom, utf8Atom, propertyAtom, window, CurrentTime);
+  XDestroyWindow(display, window);
+  XSync(display, False);
+  return 0;
+}
+
 int ClipboardSet(const char* text, int seconds) {
   clipboardText = text;
   Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
@@ -291,6 +301,7 @@ int main(int argc, char** argv) {
   std::string mode = argv[1];
   if (mode == "window" && argc >= 4) return RunWindow(argc, argv);
   if (mode == "clipboard-get") return ClipboardGet();
+  if (mode == "clipboard-leave") return ClipboardLeave();
   if (mode == "numlock") return NumLock();
   if (mode == "clipboard-set" && argc >= 4) return ClipboardSet(argv[2], std::atoi(argv[3]));
   return 2;

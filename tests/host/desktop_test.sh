@@ -344,6 +344,30 @@ for _ in $(seq 200); do [ -n "$(window_id "Programa terminado")" ] && break; sle
 wait "$script_pid"
 expect_row volta 1 "voltou"
 
+# 8. A program that asks for the clipboard and leaves before the answer: the X error the
+#    answer meets ends nothing.
+run_script_sdl deixa <<'EOF' &
+SEJA a = "Texto"
+TRANSFERE DE a
+ESPERA 60 "aviso final"
+ESCREVE "vivo"
+EOF
+script_pid=$!
+got=
+for _ in $(seq 100); do
+  got=$("$desk" clipboard-get 2>/dev/null) && [ "$got" = "Texto" ] && break
+  sleep 0.1
+done
+[ "$got" = "Texto" ] || fail "TRANSFERE DE put '$got' on the clipboard"
+for _ in 1 2 3 4 5; do "$desk" clipboard-leave; done
+sleep 0.5
+start_window aviso "Aviso final"
+for _ in $(seq 200); do [ -n "$(window_id "Programa terminado")" ] && break; sleep 0.1; done
+(cd "$work" && ORVALO_DISPLAY=headless timeout 30 "$roteiral" fecha.rot >/dev/null 2>&1)
+wait "$script_pid" || fail "the program ended with status $? after a clipboard request it could not answer"
+expect_row deixa 1 "vivo"
+grep -q 'X error ignored' "$work/deixa.err" || fail "the X error was not reported on standard error"
+
 if [ "$failed" != 0 ]; then
   for f in "$work"/*.err "$work/openbox.log"; do [ -s "$f" ] && { echo "== $f"; cat "$f"; }; done
   [ -n "${DESKTOP_TEST_KEEP:-}" ] && cp -a "$work" "$DESKTOP_TEST_KEEP"
