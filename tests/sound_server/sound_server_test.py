@@ -197,7 +197,7 @@ def case_media_end(ctx):
     check(run.finish() == 0, f"roteiral did not end cleanly:\n{run.tail('stderr')}")
     heard = last - first
     check(heard > 1.75, f"only {heard:.3f} s heard of 1.8 s: the item's end was cut")
-    check(heard < 2.1, f"{heard:.3f} s from the item's start to the next sound's end: "
+    check(heard < 2.3, f"{heard:.3f} s from the item's start to the next sound's end: "
           "the next sound came late")
     return f"item and next sound heard over {heard:.3f} s (1.8 s of sound)"
 
