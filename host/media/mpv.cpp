@@ -143,9 +143,12 @@ class MpvPlayer final : public MediaPlayer {
       Take(*event);
       if (event->event_id == MPV_EVENT_FILE_LOADED) {
         loading_ = false;
-        // What was reported before the file loaded is not about it.
+        // What was reported before the file loaded is not about it.  The length is read
+        // now, so that every position reported from here on is known to be short of the
+        // end or at it.
         length_.reset();
         ForgetPosition();
+        LengthMs();
         result = LoadResult::Loaded;
         return true;
       }
@@ -167,10 +170,15 @@ class MpvPlayer final : public MediaPlayer {
   }
 
   void SetPaused(bool paused) override {
+    // The clock runs from where the sound starts until libmpv reports it moving: a
+    // sound shorter than what the output holds ends before any report.  The position is
+    // read while still paused; just after, it counts back what the output holds.
+    if (!paused && !draining_) {
+      beforeEnd_.reset();
+      Note(PositionMs(), Clock::now());
+    }
     int flag = paused ? 1 : 0;
     api_.setProperty(handle_.get(), "pause", MPV_FORMAT_FLAG, &flag);
-    // The clock runs on from a position reported while the sound moves.
-    if (!paused) beforeEnd_.reset();
   }
 
   bool Seek(int64_t ms) override {

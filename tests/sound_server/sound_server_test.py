@@ -179,8 +179,9 @@ def case_media(ctx):
 
 def case_media_end(ctx):
     # A play list's step: the device is watched until it stops, closed at once, and the
-    # next sound started.  The item (1.5 s) must be heard whole and the next (0.3 s) follow
-    # it without a gap: from the item's first sample to the next sound's last, 1.8 s.
+    # next sound started and closed the same way.  The item (1.5 s) must be heard whole,
+    # and the next (0.3 s, shorter than what the output holds) follow it without a gap
+    # and be heard whole too: from the item's first sample to the next's last, 1.8 s.
     for name, seconds, hertz in (("item.wav", 1.5, 440), ("bip.wav", 0.3, 880)):
         subprocess.run(["sox", "-n", "-r", "44100", "-b", "16", "-c", "2",
                         os.path.join(ctx.work, name), "synth", str(seconds), "sine", str(hertz),
@@ -188,7 +189,8 @@ def case_media_end(ctx):
     run = ctx.start('MCI r "open item.wav alias m"\nMCI r "play m"\n@espera\nESPERA MS 10\n'
                     'MCI r "status m mode"\nSE r = "playing" DESVIA @espera\n'
                     'MCI r "close m"\nMCI r "open bip.wav alias b"\nMCI r "play b"\n'
-                    'LE MUDO k &\nMCI r "close b"\n')
+                    '@bip\nESPERA MS 10\nMCI r "status b mode"\nSE r = "playing" DESVIA @bip\n'
+                    'MCI r "close b"\nLE MUDO k &\n')
     first = wait_for_sound(ctx.recorder, 0, timeout=8)
     check(first is not None, "the item was not heard at the sound server")
     check(wait_for_silence(ctx.recorder, quiet=0.5, timeout=8), "the sound did not end")
