@@ -170,15 +170,16 @@ class MpvPlayer final : public MediaPlayer {
   }
 
   void SetPaused(bool paused) override {
-    // The clock runs from where the sound starts until libmpv reports it moving: a
-    // sound shorter than what the output holds ends before any report.  The position is
-    // read while still paused; just after, it counts back what the output holds.
-    if (!paused && !draining_) {
-      beforeEnd_.reset();
-      Note(PositionMs(), Clock::now());
-    }
     int flag = paused ? 1 : 0;
     api_.setProperty(handle_.get(), "pause", MPV_FORMAT_FLAG, &flag);
+    // The clock runs from where the sound starts until libmpv reports it moving: a
+    // sound shorter than what the output holds ends before any report.  Just after a
+    // seek the position read can stand short of where the seek went by what the output
+    // holds: it is the clock's start only, where short means a later end, never a cut.
+    if (!paused && !draining_) {
+      beforeEnd_.reset();
+      NoteBeforeEnd(PositionMs(), Clock::now());
+    }
   }
 
   bool Seek(int64_t ms) override {
@@ -297,6 +298,10 @@ class MpvPlayer final : public MediaPlayer {
     // Between seeks the position only grows; a report older than a read is not taken.
     reported_ = reported_ ? std::max(*reported_, ms) : ms;
     reportedAt_ = at;
+    NoteBeforeEnd(ms, at);
+  }
+
+  void NoteBeforeEnd(int64_t ms, Clock::time_point at) {
     // At the end libmpv reports the length itself, before it is heard.
     if (!length_ || *length_ < 0 || ms < *length_) {
       beforeEnd_ = ms;
