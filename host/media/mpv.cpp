@@ -204,7 +204,7 @@ class MpvPlayer final : public MediaPlayer {
     if (draining_) return DrainPosition(Clock::now());
     double seconds = 0;
     if (api_.getProperty(handle_.get(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0) return 0;
-    return seconds > 0 ? static_cast<int64_t>(std::llround(seconds * 1000.0)) : 0;
+    return PositionToMs(seconds);
   }
 
   int64_t ReportedPositionMs() override {
@@ -274,6 +274,10 @@ class MpvPlayer final : public MediaPlayer {
     return static_cast<int64_t>(std::llround(seconds * 1000.0));
   }
 
+  static int64_t PositionToMs(double seconds) {
+    return seconds > 0 ? static_cast<int64_t>(std::llround(seconds * 1000.0)) : 0;
+  }
+
   // Runs on a libmpv thread.
   static void Wake(void* player) { static_cast<MpvPlayer*>(player)->eventsWaiting_.store(true); }
 
@@ -289,8 +293,7 @@ class MpvPlayer final : public MediaPlayer {
         reported_.reset();
         return;
       }
-      Note(std::max<int64_t>(0, std::llround(*static_cast<double*>(change.data) * 1000.0)),
-           Clock::now());
+      Note(PositionToMs(*static_cast<double*>(change.data)), Clock::now());
     }
   }
 
@@ -320,8 +323,14 @@ class MpvPlayer final : public MediaPlayer {
   int64_t HeardPosition(Clock::time_point now) {
     int64_t length = LengthMs();
     if (!heard_ || !beforeEnd_ || length < 0) return std::max<int64_t>(0, length);
-    double since = std::chrono::duration<double, std::milli>(now - beforeEndAt_).count();
-    return std::min(length, *beforeEnd_ + static_cast<int64_t>(since * speed_));
+    return RunOn(*beforeEnd_, beforeEndAt_, now);
+  }
+
+  // The position `from` at `at`, run on at the playing speed to `now`, no further than
+  // the length.
+  int64_t RunOn(int64_t from, Clock::time_point at, Clock::time_point now) {
+    double since = std::chrono::duration<double, std::milli>(now - at).count();
+    return std::min(LengthMs(), from + static_cast<int64_t>(since * speed_));
   }
 
   void StartDrain(Clock::time_point now) {
@@ -337,15 +346,14 @@ class MpvPlayer final : public MediaPlayer {
 
   int64_t DrainPosition(Clock::time_point now) {
     if (now >= drainUntil_) return std::max<int64_t>(0, LengthMs());
-    double since = std::chrono::duration<double, std::milli>(now - drainStart_).count();
-    return std::min(LengthMs(), drainFrom_ + static_cast<int64_t>(since * speed_));
+    return RunOn(drainFrom_, drainStart_, now);
   }
 
   bool ReadEndReached() {
     int flag = 0;
     bool read = api_.getProperty(handle_.get(), "eof-reached", MPV_FORMAT_FLAG, &flag) >= 0;
     endReported_ = read && flag != 0;
-    endReadAt_ = std::chrono::steady_clock::now();
+    endReadAt_ = Clock::now();
     return endReported_;
   }
 

@@ -59,6 +59,23 @@ start_window() {
 
 window_id() { xdotool search --name "^$1\$" | head -1; }
 
+# Waits up to 10 s for the clipboard to hold TEXT.
+expect_clipboard() {
+  local got=
+  for _ in $(seq 100); do
+    got=$("$desk" clipboard-get 2>/dev/null) && [ "$got" = "$1" ] && break
+    sleep 0.1
+  done
+  [ "$got" = "$1" ] || fail "TRANSFERE DE put '$got' on the clipboard"
+}
+
+# An SDL script at its end waits in a window "Programa terminado": closes it.
+close_finished_program() {
+  for _ in $(seq 200); do [ -n "$(window_id "Programa terminado")" ] && break; sleep 0.1; done
+  printf 'JANELA FECHA "programa terminado"\n' >"$work/fecha.rot"
+  (cd "$work" && ORVALO_DISPLAY=headless timeout 30 "$roteiral" fecha.rot >/dev/null 2>&1)
+}
+
 # The window manager is at work once it gives a new window the focus.
 start_window prova "Prova"
 prova=$(window_id "Prova")
@@ -305,20 +322,13 @@ CAPTURA CAMPO c
 ESCREVE c
 EOF
 script_pid=$!
-got=
-for _ in $(seq 100); do
-  got=$("$desk" clipboard-get 2>/dev/null) && [ "$got" = "Ação é útil" ] && break
-  sleep 0.1
-done
-[ "$got" = "Ação é útil" ] || fail "TRANSFERE DE put '$got' on the clipboard"
+expect_clipboard "Ação é útil"
 "$desk" clipboard-set "Olá, ñandú €" 60 >"$work/clipboard-set.out" &
 background+=($!)
 for _ in $(seq 50); do grep -q ready "$work/clipboard-set.out" && break; sleep 0.1; done
 own=$(window_id "proprio.rot")
 start_window sinal "Sinal"
-for _ in $(seq 200); do [ -n "$(window_id "Programa terminado")" ] && break; sleep 0.1; done
-printf 'JANELA FECHA "programa terminado"\n' >"$work/fecha.rot"
-(cd "$work" && ORVALO_DISPLAY=headless timeout 30 "$roteiral" fecha.rot >/dev/null 2>&1)
+close_finished_program
 wait "$script_pid" || fail "the SDL script ended with status $?"
 expect_row proprio 1 "$((own))"
 expect_row proprio 2 "[proprio.rot]"
@@ -339,8 +349,7 @@ sleep 1
 [ ! -s "$work/volta.screen" ] || fail "EXECUTA returned before the user came back"
 own=$(window_id "volta.rot")
 xdotool windowactivate "$own" 2>/dev/null
-for _ in $(seq 200); do [ -n "$(window_id "Programa terminado")" ] && break; sleep 0.1; done
-(cd "$work" && ORVALO_DISPLAY=headless timeout 30 "$roteiral" fecha.rot >/dev/null 2>&1)
+close_finished_program
 wait "$script_pid"
 expect_row volta 1 "voltou"
 
@@ -353,17 +362,11 @@ ESPERA 60 "aviso final"
 ESCREVE "vivo"
 EOF
 script_pid=$!
-got=
-for _ in $(seq 100); do
-  got=$("$desk" clipboard-get 2>/dev/null) && [ "$got" = "Texto" ] && break
-  sleep 0.1
-done
-[ "$got" = "Texto" ] || fail "TRANSFERE DE put '$got' on the clipboard"
+expect_clipboard "Texto"
 for _ in 1 2 3 4 5; do "$desk" clipboard-leave; done
 sleep 0.5
 start_window aviso "Aviso final"
-for _ in $(seq 200); do [ -n "$(window_id "Programa terminado")" ] && break; sleep 0.1; done
-(cd "$work" && ORVALO_DISPLAY=headless timeout 30 "$roteiral" fecha.rot >/dev/null 2>&1)
+close_finished_program
 wait "$script_pid" || fail "the program ended with status $? after a clipboard request it could not answer"
 expect_row deixa 1 "vivo"
 grep -q 'X error ignored' "$work/deixa.err" || fail "the X error was not reported on standard error"
