@@ -2,9 +2,11 @@
 // process list, reaping, and the pause after coming back.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,15 +99,30 @@ class ProgramTest : public testing::Test {
     return path;
   }
 
-  // Waits (up to five seconds) until the captured program has ended and been reaped.
-  static bool AwaitCapturedEnd() {
-    pid_t pid = State().captured ? State().captured->Pid() : -1;
-    for (int i = 0; i < 500 && pid > 0; ++i) {
+  // Waits (up to thirty seconds) until the child has ended and been reaped: only then is
+  // its /proc entry gone. A name no longer found is not enough, since a process on its
+  // way out stops counting before its parent can collect it.
+  static bool AwaitReaped(pid_t pid) {
+    return Eventually([pid] {
       host::process::ReapChildren();
-      if (!std::filesystem::exists("/proc/" + std::to_string(pid))) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return !std::filesystem::exists("/proc/" + std::to_string(pid));
+    });
+  }
+
+  static bool AwaitCapturedEnd() {
+    return State().captured && AwaitReaped(State().captured->Pid());
+  }
+
+  // Polls the condition until it holds, at most thirty seconds: the ceiling is for a
+  // machine under heavy load, the wait itself ends as soon as the event has happened.
+  template <typename Condition>
+  static bool Eventually(Condition condition) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return false;
+    return true;
   }
 
   TempFolder temp_;
@@ -137,10 +154,20 @@ TEST_F(ProgramTest, CapturedOutputIsJoinedWithLineEnds) {
 }
 
 TEST_F(ProgramTest, ACharacterCutByAReadWaitsForItsOtherHalf) {
-  Script("meio.sh", "printf '\\303'; sleep 0.5; printf '\\247'");
+  // The script writes the first byte, says so with a file, and writes the second only
+  // once the test has read in between.
+  std::string fifo = (temp_.path() / "continua").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string marker = (temp_.path() / "metade").string();
+  Script("meio.sh",
+         "printf '\\303'; touch '" + marker + "'; read x < '" + fifo + "'; printf '\\247'");
   ASSERT_TRUE(ProcessStartCaptured("meio.sh", ""));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(marker); }));
   EXPECT_EQ(ProcessReadOutput(), "");
+  {
+    std::ofstream go(fifo);
+    go << "\n";
+  }
   ASSERT_TRUE(AwaitCapturedEnd());
   EXPECT_EQ(ProcessReadOutput(), "\xE7\r\n\r\n");
   // A lone byte that no second half follows is handed over as it is.
@@ -195,45 +222,31 @@ TEST_F(ProgramTest, ProcessesAreFoundByTheirExecutableInAnyCase) {
       RunLines({"EXISTEPROG \"dorminhoco-de-nome-comprido.exe\" e resto ignorado", "ESCREVE e"});
   EXPECT_EQ(run.rows[0], "1");
   kill(pid, SIGTERM);
-  bool gone = false;
-  for (int i = 0; i < 500 && !gone; ++i) {
-    gone = !ProcessExists("Dorminhoco-de-nome-comprido");
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(gone);
-  // Once it has ended it is reaped: no zombie is left behind.
-  host::process::ReapChildren();
-  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+  // Once it has ended it is reaped (no zombie is left behind) and no longer found.
+  EXPECT_TRUE(AwaitReaped(pid));
+  EXPECT_FALSE(ProcessExists("Dorminhoco-de-nome-comprido"));
 }
 
 TEST_F(ProgramTest, DetachedProgramsAreReapedWhenTheyEnd) {
   size_t before = host::process::ChildCount();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(host::process::SpawnDetached("true", {}, ""));
-  for (int i = 0; i < 500 && host::process::ChildCount() > before; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(Eventually([before] {
     host::process::ReapChildren();
-  }
-  EXPECT_EQ(host::process::ChildCount(), before);
+    return host::process::ChildCount() == before;
+  }));
 }
 
 TEST_F(ProgramTest, UnreadOutputNeverHoldsTheProgram) {
   // Ten megabytes nobody reads: the writer waits on the full pipe, and ends once the
   // pipes close.
   ASSERT_TRUE(ProcessStartCaptured("sh", "-c \"head -c 10000000 /dev/zero | tr '\\0' a\""));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::string first = PipeReadAvailable(Pipe::Output);
-  EXPECT_GT(first.size(), 0u);
+  std::string first;
+  EXPECT_TRUE(Eventually([&] { return !(first = PipeReadAvailable(Pipe::Output)).empty(); }));
   EXPECT_LE(first.size(), 65535u);
   pid_t pid = State().captured->Pid();
   EXPECT_TRUE(std::filesystem::exists("/proc/" + std::to_string(pid)));
   ASSERT_TRUE(ProcessStartCaptured("true", ""));  // replaces and closes the old pipes
-  bool gone = false;
-  for (int i = 0; i < 500 && !gone; ++i) {
-    host::process::ReapChildren();
-    gone = !std::filesystem::exists("/proc/" + std::to_string(pid));
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(gone);
+  EXPECT_TRUE(AwaitReaped(pid));
 }
 
 struct PauseCase {

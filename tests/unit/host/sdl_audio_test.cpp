@@ -16,11 +16,12 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-// Polls for completions for at most the given time.
-std::vector<uint64_t> CompletedWithin(WaveOut& out, int ms) {
+// Collects completions until count have come, or thirty seconds have passed on a
+// machine too loaded to play them.
+std::vector<uint64_t> Completed(WaveOut& out, size_t count) {
   std::vector<uint64_t> all;
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (all.size() < count && std::chrono::steady_clock::now() < end) {
     for (uint64_t tag : out.TakeCompleted()) all.push_back(tag);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -37,7 +38,7 @@ TEST(SdlAudioTest, BuffersCompleteOnceTheDeviceHasPlayedThem) {
   ASSERT_TRUE(out->Write(tenth.data(), tenth.size(), 1));
   ASSERT_TRUE(out->Write(tenth.data(), tenth.size(), 2));
   EXPECT_TRUE(out->TakeCompleted().empty());
-  EXPECT_EQ(CompletedWithin(*out, 600), (std::vector<uint64_t>{1, 2}));
+  EXPECT_EQ(Completed(*out, 2), (std::vector<uint64_t>{1, 2}));
   EXPECT_EQ(out->TakeFault(), WaveError::None);
 
   // A reset hands back everything at once; a new format reopens the device.
@@ -99,7 +100,7 @@ TEST(SdlAudioTest, SoundComesBackWhenSdlCanStartAgain) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   ASSERT_TRUE(out->Write(tenth.data(), tenth.size(), 3));
   EXPECT_STREQ(out->Name(), "sdl");
-  EXPECT_EQ(CompletedWithin(*out, 600), (std::vector<uint64_t>{1, 2, 3}));
+  EXPECT_EQ(Completed(*out, 3), (std::vector<uint64_t>{1, 2, 3}));
 }
 
 TEST(SdlAudioTest, ThePlayerWaitsForTheSoundToBeHeard) {

@@ -226,9 +226,10 @@ TEST_F(FrontEndSpeakTest, ExternalPathReturnsAtOnceAndCharactersWaitForIt) {
 namespace speech {
 namespace {
 
-// Waits up to five seconds for a file that a started program writes.
+// Waits (at most thirty seconds, for a loaded machine) for a file that a started program
+// writes.
 std::string AwaitFile(const std::filesystem::path& file) {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
