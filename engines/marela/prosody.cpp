@@ -75,6 +75,27 @@ bool HasDiphone(const std::string& pair) {
   return found != list.end() && UpperKey(*found) == key;
 }
 
+// The phoneme put between two whose diphone the voice lacks.  The first choice is a short
+// pause, or a glide where the voice has one after the previous phoneme; when the voice
+// lacks either diphone of that bridge, the first phoneme it has on both sides is taken
+// instead, so the bridge itself never falls silent.
+std::string Bridge(const std::string& previous, const std::string& current) {
+  std::string first = previous == "r2" && HasDiphone("r2-_") ? "_"
+                      : HasDiphone(previous + "-y")          ? "y"
+                                                             : "_";
+  auto bridges = [&](const std::string& middle) {
+    return HasDiphone(previous + "-" + middle) && HasDiphone(middle + "-" + current);
+  };
+  if (bridges(first)) return first;
+  // After a glide its own vowel sounds least foreign (sair: a y i r2); else a short
+  // neutral vowel.
+  if (previous == "y" && bridges("i")) return "i";
+  if (previous == "w" && bridges("u")) return "u";
+  for (const char* middle : {"_", "@", "y", "w", "i", "e", "a", "u", "o"})
+    if (bridges(middle)) return middle;
+  return first;
+}
+
 int32_t DurationOf(std::string_view name) {
   for (const Duration& entry : State().durations)
     if (entry.name == name) return entry.ms;
@@ -303,12 +324,7 @@ std::vector<std::string> MarelaTimeAndPitch(const std::vector<std::string>& phon
   auto output = [&](std::string line, bool phoneme) {
     if (phoneme && !current.empty() && !HasDiphone(previous + "-" + current)) {
       ++state.insertions;
-      if (previous == "r2" && HasDiphone("r2-_"))
-        lines.push_back("_ 50");
-      else if (HasDiphone(previous + "-y"))
-        lines.push_back("y 50");
-      else
-        lines.push_back("_ 50");
+      lines.push_back(Bridge(previous, current) + " 50");
     }
     lines.push_back(std::move(line));
   };

@@ -134,20 +134,23 @@ TEST_F(MarelaEngineTest, TheDriverTurnsSpeedAndPitchIntoFactors) {
   RequireReal();
   struct Case {
     int speed, pitch;
-    const char* firstLine;
+    const char* firstLine;  // the opening pause, with the level pitch (230 Hz) scaled
+    const char* k;          // k of casa: 100 ms in portug.pro, scaled
   };
-  // The utterance opens with the boundary pause ("__", 120 ms in portug.pro) and the
-  // level pitch (230 Hz).
-  const Case cases[] = {{3, 0, "_ 72 50 230"},
-                        {0, 0, "_ 96 50 230"},
-                        {3, 11, "_ 72 50 460"},
-                        {6, -11, "_ 48"},
-                        {-30, -20, "_ 336"}};
+  const Case cases[] = {{3, 0, "_ 10 50 230", "k 60"},
+                        {0, 0, "_ 10 50 230", "k 80"},
+                        {3, 11, "_ 10 50 460", "k 60"},
+                        {6, -11, "_ 10", "k 40"},
+                        {-30, -20, "_ 10", "k 280"}};
   for (const Case& c : cases) {
     ASSERT_TRUE(speech::MarelaDriverOpen(0, c.speed, c.pitch));
     std::vector<std::string> lines = MarelaLines("casa");
-    ASSERT_GE(lines.size(), 2u);
+    ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[1], c.firstLine) << c.speed << " " << c.pitch;
+    auto k = std::find_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.rfind("k ", 0) == 0; });
+    ASSERT_NE(k, lines.end());
+    EXPECT_EQ(k->substr(0, k->find(' ', 2)), c.k) << c.speed << " " << c.pitch;
     speech::MarelaDriverClose();
   }
 }
