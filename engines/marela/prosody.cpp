@@ -384,27 +384,31 @@ std::vector<std::string> MarelaTimeAndPitch(const std::vector<std::string>& phon
     if (ms < 0) ms = 0;
     std::string line = item + " " + std::to_string(ms);
 
-    int digitAt = -1;
-    int position = 0;
+    // Pitch points: (pattern digit, position in percent).
+    std::vector<std::pair<size_t, int>> points;
     if (stress == 0) {
-      digitAt = 0, position = 50, stress = 1;
+      points.push_back({0, 50});
+      stress = 1;
     } else if (stress == 2) {
-      digitAt = 1, position = 80, stress = 3;
+      points.push_back({1, 80});
+      stress = 3;
+      // A word stressed on its last phoneme (sofá, jardim) ends its melody there: without
+      // the last digit a statement would not fall at its end nor a question rise.
+      if (lastInWord) points.push_back({2, 100});
     } else if (stress == 3 && lastInWord) {
-      digitAt = 2, position = 50;
+      points.push_back({2, 50});
     }
-    if (digitAt >= 0 && static_cast<size_t>(digitAt) < pattern.size() &&
-        base::IsDigit(static_cast<unsigned char>(pattern[static_cast<size_t>(digitAt)]))) {
-      int32_t percent =
-          state.tabHertz[static_cast<size_t>(pattern[static_cast<size_t>(digitAt)] - '0')];
-      if (percent != 0) {
-        double hz = std::trunc(static_cast<double>(percent) * pitchFactor * state.hertz);
-        int64_t pitch =
-            std::isfinite(hz) && std::fabs(hz) < 9e15 ? static_cast<int64_t>(hz) / 100 : 0;
-        // A pitch below 1 Hz (a pitch setting of -11 or less) garbles the sound; the
-        // phoneme keeps the pitch around it instead.
-        if (pitch > 0) line += " " + std::to_string(position) + " " + std::to_string(pitch);
-      }
+    for (auto [digitAt, position] : points) {
+      if (digitAt >= pattern.size() || !base::IsDigit(static_cast<unsigned char>(pattern[digitAt])))
+        continue;
+      int32_t percent = state.tabHertz[static_cast<size_t>(pattern[digitAt] - '0')];
+      if (percent == 0) continue;
+      double hz = std::trunc(static_cast<double>(percent) * pitchFactor * state.hertz);
+      int64_t pitch =
+          std::isfinite(hz) && std::fabs(hz) < 9e15 ? static_cast<int64_t>(hz) / 100 : 0;
+      // A pitch below 1 Hz (a pitch setting of -11 or less) garbles the sound; the
+      // phoneme keeps the pitch around it instead.
+      if (pitch > 0) line += " " + std::to_string(position) + " " + std::to_string(pitch);
     }
     output(std::move(line), true);
     previous = current;

@@ -241,6 +241,35 @@ TEST_F(MarelaEngineTest, FaultyLanguageFilesFailTheOpen) {
   }
 }
 
+// Marela's own default speed ([MARELATTS] VELOCIDADE, 5 in the installed file) holds
+// while the shared [SERVFALA] VELOCIDADE is not set; k of casa lasts 100 ms in portug.pro.
+TEST_F(MarelaEngineTest, MarelaKeepsItsOwnDefaultSpeed) {
+  RequireReal();
+  struct Case {
+    const char* settings;
+    const char* k;
+  };
+  const Case cases[] = {
+      {"", "k 46"},                                                       // 0.8 - 5/15
+      {"[MARELATTS]\nVELOCIDADE=7\n", "k 33"},                            // 0.8 - 7/15
+      {"[SERVFALA]\nVELOCIDADE=0\n[MARELATTS]\nVELOCIDADE=7\n", "k 80"},  // the shared one
+  };
+  for (const Case& c : cases) {
+    temp_.Write("Orvalo/Orvalo.ini",
+                std::string("[TRADUTOR]\nSAPI=Sim\n") + c.settings + "[SERVFALA]\nTIPOSAPI=3\n");
+    ScopedEnv xdg("XDG_CONFIG_HOME", temp_.path().string());
+    testing_support::ResetAll();
+    speech::SpeechStart(0, "");
+    ASSERT_TRUE(MarelaIsOpen()) << c.settings;
+    std::vector<std::string> lines = MarelaLines("casa");
+    auto k = std::find_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.rfind("k ", 0) == 0; });
+    ASSERT_NE(k, lines.end());
+    EXPECT_EQ(k->substr(0, k->find(' ', 2)), c.k) << c.settings;
+    speech::SynthClose();
+  }
+}
+
 TEST_F(MarelaEngineTest, AFailedOpenLeavesTheBuiltInVoice) {
   struct Case {
     std::string settings;

@@ -103,6 +103,31 @@ TEST_F(MarelaLinesTest, TheStressMarkIsOnAVowel) {
   });
 }
 
+// The pitch points of a sentence's last word: a statement falls to its end and a question
+// rises, also when the word is stressed on its last syllable.
+TEST_F(MarelaLinesTest, TheLastWordFallsOrRises) {
+  struct Melody {
+    const char* text;
+    std::vector<std::string> last;  // the lines of the last word's phonemes
+  };
+  const Melody cases[] = {
+      {"Ele dormiu no sofá.", {"s 120 50 253", "o 120", "f 110", "a 188 80 209 100 158"}},
+      {"Ele dormiu na casa.", {"k 100 50 253", "a 188 80 209", "z 145", "a 188 50 158"}},
+      {"Você vem?", {"v 90 50 209", "en 210 80 276 100 333"}},
+      {"Que bom!", {"b 80 50 253", "on 210 80 303 100 158"}},
+  };
+  ForEachCase(cases, &Melody::text, [](const Melody& c) {
+    std::vector<std::string> lines = MarelaLines(base::Utf8ToCp1252(c.text));
+    auto end = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
+      return !line.empty() && line[0] != ';' && line[0] != '_';
+    });
+    ASSERT_NE(end, lines.rend());
+    auto start = std::find_if(
+        end, lines.rend(), [](const std::string& line) { return line.empty() || line[0] == ';'; });
+    EXPECT_EQ(std::vector<std::string>(start.base(), end.base()), c.last);
+  });
+}
+
 // The first sound starts 10 ms into the utterance; after the last sound the pauses of the
 // full stop and the phrase boundaries (320 + 120 + 120 ms) shrink to the fade-out.
 TEST_F(MarelaLinesTest, SilenceAroundAnUtteranceIsShort) {
