@@ -447,6 +447,8 @@ class Normalizer {
       if (expansion != nullptr) {
         out_ += *expansion;
         if (Has(at_ + 1)) ++at_;
+        // A line break after it is dropped below; the next word stays apart.
+        if (At(at_) == '\t' || At(at_) == '\n' || At(at_) == '\r') out_ += ' ';
       } else {
         out_ += word;
       }
@@ -550,6 +552,7 @@ class Normalizer {
       ++end;
     }
     if (hyphen) {
+      lastValue_ = 0;
       std::string words;
       for (; at_ < end; ++at_)
         words += std::string(" ") + (At(at_) == '-' ? "tra\xE7o" : kUnits[At(at_) - '0']);

@@ -114,7 +114,7 @@ TEST_F(MarelaNormalizeTest, SignsWordsAndAbbreviations) {
       {"Sr.", "senhor."},
       {"Sr., disse", "senhor, disse"},
       {"(Sr.)", "(senhor)"},
-      {"Sr.\r\nSilva", "senhorSilva"},
+      {"Sr.\r\nSilva", "senhor Silva"},
       {"Dra. Ana e Av. Paulista", "doutora Ana e avenida Paulista"},
       {"Ana. Fim", "Ana. Fim"},
       {"a\xFE", "a  "},
