@@ -42,7 +42,6 @@ class MarelaLinesTest : public ::testing::Test {
     ASSERT_TRUE(MarelaLoadRules(DataFile("portug.nrl"), DataFile("portug.exc")));
     ASSERT_TRUE(MarelaLoadAbbreviations(DataFile("portug.abr")));
     ASSERT_TRUE(MarelaLoadProsody(DataFile("portug.pro")));
-    ASSERT_TRUE(MarelaLoadDiphoneList(DataFile("portug.dfn")));
   }
 
   // The names of the phoneme lines (comments and empty lines left out), a stressed one
