@@ -44,7 +44,8 @@ bool Open() {
   auto out = std::make_unique<TimingWaveOut>(host::audio::CreateCaptureWaveOut());
   timing = out.get();
   speech::WavUseWaveOut(std::move(out));
-  if (!speech::MarelaDriverOpen(0, 3, 0)) {
+  // Marela's speed in the installed configuration ([MARELATTS] VELOCIDADE).
+  if (!speech::MarelaDriverOpen(0, 5, 0)) {
     std::fprintf(stderr, "Marela did not open (mbrola, the br4 voice or the language files)\n");
     return false;
   }
