@@ -1,7 +1,7 @@
 // The Marela engine measured with the real mbrola program and br4 voice:
 //   marela_bench latency [RUNS]   time from MarelaSpeak of the player's entry prompt to its
-//                                 first sample reaching the wave output, and to its first
-//                                 sound that is not silence
+//                                 first sample reaching the wave output, and to the moment
+//                                 its first sample above -40 dBFS sounds (goal: 60 ms)
 //   marela_bench speed            how much faster than real time a 30-second text is made
 //   marela_bench words [LIST]     bridges inserted for missing diphones per 1000 phonemes
 //                                 over a word list (default Debian's Brazilian list), and
@@ -44,7 +44,8 @@ bool Open() {
   auto out = std::make_unique<TimingWaveOut>(host::audio::CreateCaptureWaveOut());
   timing = out.get();
   speech::WavUseWaveOut(std::move(out));
-  if (!speech::MarelaDriverOpen(0, 3, 0)) {
+  // Marela's speed in the installed configuration ([MARELATTS] VELOCIDADE).
+  if (!speech::MarelaDriverOpen(0, 5, 0)) {
     std::fprintf(stderr, "Marela did not open (mbrola, the br4 voice or the language files)\n");
     return false;
   }
@@ -56,8 +57,7 @@ int Latency(int runs) {
   const std::string prompt = "Informe nome do arquivo, pasta ou url a tocar:";
   std::vector<double> first, audible, total;
   for (int run = 0; run < runs; ++run) {
-    timing->first.reset();
-    timing->audible.reset();
+    timing->Restart();
     Clock::time_point start = Clock::now();
     marela::MarelaSpeak(prompt);
     Clock::time_point end = Clock::now();
@@ -77,7 +77,8 @@ int Latency(int runs) {
   };
   std::printf(
       "entry prompt, %d runs: first sample median %.2f ms (max %.2f), first audible "
-      "sample median %.2f ms (max %.2f), MarelaSpeak returns after %.2f ms\n",
+      "sample sounds at median %.2f ms (max %.2f; goal <= 60), MarelaSpeak returns after %.2f "
+      "ms\n",
       runs, median(first), max(first), median(audible), max(audible), median(total));
   marela::MarelaClose();
   return 0;

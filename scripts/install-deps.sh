@@ -29,6 +29,8 @@ packages=(
   yt-dlp
   # voice data: Brazilian word list for the voice measurements
   wbrazilian
+  # the espeak-ng program, whose MBROLA voice is the second engine's measured peer
+  espeak-ng
   # network: TLS headers (the library is loaded at run time), trusted certificates, the
   # openssl command for the tests' certificate authority, curl for the download benchmark
   libssl-dev libssl3 openssl ca-certificates curl

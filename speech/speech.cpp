@@ -249,6 +249,10 @@ void SpeechStart(int speed, std::string_view soundFolder) {
     };
     int32_t voice = number("VOZ"), rate = number("VELOCIDADE"), pitch = number("TOM"),
             kind = number("TIPOSAPI");
+    // Marela keeps a default speed of its own, since the shared one means words per minute
+    // to other kinds.
+    if (kind == kSynthMarela && screen::ConfigRead("SERVFALA", "VELOCIDADE").empty())
+      rate = screen::ConfigParseInt(screen::ConfigRead("MARELATTS", "VELOCIDADE")).value;
     if (kind != kSynthSapi4 && rate > 10) rate = 0;
     SoundSetExternalActive(SynthOpen(voice, rate, pitch, "", kind));
   }

@@ -9,6 +9,10 @@ set(MARELA_VOICE /usr/share/mbrola/br4/br4 CACHE FILEPATH "MBROLA voice the diph
 add_executable(dfngen ${CMAKE_SOURCE_DIR}/tools/dfngen/main.cpp)
 target_link_libraries(dfngen PRIVATE orvalo)
 
+# Pace and melody beside espeak-ng's MBROLA voice (Debian: espeak-ng), run by hand.
+add_executable(marelameasure ${CMAKE_SOURCE_DIR}/tools/marelameasure/marelameasure.cpp)
+target_link_libraries(marelameasure PRIVATE orvalo)
+
 set(MARELA_DATA_FILES)
 foreach(name portug.nrl portug.exc portug.abr portug.pro)
   add_custom_command(

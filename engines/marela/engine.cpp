@@ -77,6 +77,8 @@ constexpr size_t kHeaderSize = 44;
 constexpr size_t kImageMax = 64000;     // bytes of samples in one playback image
 constexpr int kReadSamples = 64000;     // samples asked of MBROLA at a time
 constexpr size_t kShortestImage = 256;  // shorter sound is padded with silence
+constexpr int64_t kOpeningMs = 10;      // silence before an utterance's first sound
+constexpr int64_t kClosingMs = 80;      // and at most after its last
 
 // One utterance's playback image: a header and up to kImageMax bytes of samples.
 class Image {
@@ -133,6 +135,60 @@ std::string DatabasePath(std::string_view db) {
     return host::fs::ToHostPath(db);
   std::string name = host::fs::ToHostPathAsWritten(db);
   return "/usr/share/mbrola/" + name + "/" + name;
+}
+
+bool IsPause(const std::string& line) {
+  return line.size() >= 2 && line[0] == '_' && line[1] == ' ';
+}
+
+// A pause line with another duration, its pitch point kept.
+void SetPauseLength(std::string& line, int64_t ms) {
+  size_t end = line.find(' ', 2);
+  line = "_ " + std::to_string(ms) + (end == std::string::npos ? "" : line.substr(end));
+}
+
+int64_t PauseLength(const std::string& line) {
+  int32_t ms = 0;
+  size_t end = line.find(' ', 2);
+  ParseInteger(std::string_view(line).substr(2, end == std::string::npos ? end : end - 2), ms);
+  return ms;
+}
+
+// The silence around an utterance only delays it: the pauses before its first sound
+// shrink to one short pause, which the voice needs to start from silence, and the pauses
+// after its last sound to one pause long enough for the last sound to fade out.
+void TrimSilence(std::vector<std::string>& lines) {
+  size_t firstSound = 0;
+  while (firstSound < lines.size() &&
+         (lines[firstSound].empty() || lines[firstSound][0] == ';' || IsPause(lines[firstSound])))
+    ++firstSound;
+  if (firstSound == lines.size()) return;
+  bool kept = false;
+  for (size_t i = 0; i < firstSound; ++i) {
+    if (!IsPause(lines[i])) continue;
+    if (!kept) {
+      if (PauseLength(lines[i]) > kOpeningMs) SetPauseLength(lines[i], kOpeningMs);
+      kept = true;
+    } else {
+      lines[i].clear();
+    }
+  }
+  size_t lastSound = lines.size();
+  while (lastSound-- > 0 &&
+         (lines[lastSound].empty() || lines[lastSound][0] == ';' || IsPause(lines[lastSound]))) {
+  }
+  int64_t closing = 0;
+  size_t closingLine = lines.size();
+  for (size_t i = lastSound + 1; i < lines.size(); ++i) {
+    if (!IsPause(lines[i])) continue;
+    closing += PauseLength(lines[i]);
+    if (closingLine == lines.size()) {
+      closingLine = i;
+    } else {
+      lines[i].clear();
+    }
+  }
+  if (closingLine < lines.size()) SetPauseLength(lines[closingLine], std::min(closing, kClosingMs));
 }
 
 bool Interrupted() {
@@ -199,7 +255,10 @@ std::vector<std::string> MarelaLines(std::string_view text) {
   const MarelaState& state = State();
   std::string normalized = MarelaNormalize(text);
   std::vector<std::string> items = MarelaAssignPatterns(MarelaClassify(normalized), true);
-  return MarelaTimeAndPitch(MarelaTranscribe(items), state.pitchFactor, state.rateFactor);
+  std::vector<std::string> lines =
+      MarelaTimeAndPitch(MarelaTranscribe(items), state.pitchFactor, state.rateFactor);
+  TrimSilence(lines);
+  return lines;
 }
 
 bool MarelaSpeak(std::string_view text) {

@@ -296,9 +296,23 @@ const char* const kScalePlural[5] = {
 
 constexpr size_t kNumberDigitsMax = 15;
 
+// Windows-1252 signs read by their sense rather than by name.
+constexpr unsigned char kEuro = 0x80;
+constexpr unsigned char kEllipsis = 0x85;
+constexpr unsigned char kEnDash = 0x96;
+constexpr unsigned char kEmDash = 0x97;
+const char kEuro1[] = "euro";
+const char kEuros[] = "euros";
+const char kReal[] = "real";
+const char kReais[] = "reais";
+
 enum class Gender : uint8_t { Masculine, Feminine };
 
 std::string CharacterName(unsigned char c) {
+  // Signs of Windows-1252 that readers meet daily.
+  if (c == kEuro) return kEuro1;
+  if (c == kEllipsis) return "retic\xEAncias";
+  if (c == kEnDash || c == kEmDash) return "travess\xE3o";
   if (c == 224)
     c = 192;
   else if (c >= 225)
@@ -413,19 +427,37 @@ class Normalizer {
         out_ += ReadNumber();
         out_ += ' ';
       }
+      numberRead_ = true;
+      numberEnd_ = at_;
+    } else if ((c == 'R' || c == 'r') && At(at_ + 1) == '$' && !IsLetter(Before(at_))) {
+      at_ += 2;
+      out_ += Money(kReal, kReais);
+    } else if (c == kEuro) {
+      ++at_;
+      if (AfterNumber(at_ - 1))
+        out_ += lastValue_ == 1 ? kEuro1 : kEuros;
+      else
+        out_ += Money(kEuro1, kEuros);
     } else if (IsLetter(c)) {
       std::string word = ReadWord();
-      if (At(at_) == '.' && Has(at_ + 1) && At(at_ + 1) == ' ') {
-        const std::string* expansion = LookUp(word);
-        if (expansion != nullptr) {
-          out_ += *expansion;
-          ++at_;
-        } else {
-          out_ += word;
-        }
+      const std::string* expansion = nullptr;
+      // An abbreviation's dot is read wherever the text pauses after it: before a space,
+      // another pause mark or the end.  At the end the dot stays, to close the sentence.
+      if (At(at_) == '.' && EndsWord(at_ + 1)) expansion = LookUp(word);
+      if (expansion != nullptr) {
+        out_ += *expansion;
+        if (Has(at_ + 1)) ++at_;
+        // A line break after it is dropped below; the next word stays apart.
+        if (At(at_) == '\t' || At(at_) == '\n' || At(at_) == '\r') out_ += ' ';
       } else {
         out_ += word;
       }
+    } else if (c == kEnDash || c == kEmDash) {
+      out_ += ',';
+      ++at_;
+    } else if (c == kEllipsis) {
+      out_ += "... ";
+      ++at_;
     } else if (text_.substr(at_, 3) == "...") {
       out_ += "... ";
       at_ += 3;
@@ -441,6 +473,40 @@ class Normalizer {
       out_ += " " + CharacterName(c) + " ";
       ++at_;
     }
+  }
+
+  unsigned char Before(size_t i) const { return i > 0 ? At(i - 1) : 0; }
+
+  // True when position i ends a word with a pause: the end of the text, a space, a line
+  // break or a pause mark.
+  bool EndsWord(size_t i) const {
+    unsigned char c = At(i);
+    return !Has(i) || IsKeptSign(c) || c == '\t' || c == '\n' || c == '\r' || c == kEnDash ||
+           c == kEmDash || c == kEllipsis;
+  }
+
+  // True when only spaces stand between position i and the end of the last number read.
+  bool AfterNumber(size_t i) const {
+    if (!numberRead_) return false;
+    while (i > numberEnd_ && At(i - 1) == ' ') --i;
+    return i == numberEnd_;
+  }
+
+  // A currency sign before an amount: "R$ 10" is read "dez reais", "R$ 1,50" "um real e
+  // cinquenta centavos"; a sign with no amount after it is the currency's name.
+  std::string Money(const char* one, const char* many) {
+    size_t at = at_;
+    while (At(at) == ' ') ++at;
+    if (!IsDigit(At(at))) return std::string(" ") + one + " ";
+    at_ = at;
+    std::string words = ReadNumber() + " " + (lastValue_ == 1 ? one : many);
+    if (At(at_) == ',' && IsDigit(At(at_ + 1)) && IsDigit(At(at_ + 2)) && !IsDigit(At(at_ + 3))) {
+      int cents = (At(at_ + 1) - '0') * 10 + (At(at_ + 2) - '0');
+      at_ += 3;
+      if (cents != 0)
+        words += " e " + CardinalWords(cents) + (cents == 1 ? " centavo" : " centavos");
+    }
+    return words + " ";
   }
 
   static bool IsKeptSign(unsigned char c) {
@@ -486,6 +552,7 @@ class Normalizer {
       ++end;
     }
     if (hyphen) {
+      lastValue_ = 0;
       std::string words;
       for (; at_ < end; ++at_)
         words += std::string(" ") + (At(at_) == '-' ? "tra\xE7o" : kUnits[At(at_) - '0']);
@@ -511,6 +578,7 @@ class Normalizer {
         break;
       }
     }
+    lastValue_ = value;
     std::string_view rest = text_.substr(at_);
     auto ordinal = [&](size_t length, Gender gender, bool plural) {
       at_ += length;
@@ -530,6 +598,9 @@ class Normalizer {
   std::string_view text_;
   size_t at_ = 0;
   std::string out_;
+  uint64_t lastValue_ = 0;   // the value of the last number read
+  bool numberRead_ = false;  // a number was read, ending at numberEnd_
+  size_t numberEnd_ = 0;
 };
 
 }  // namespace

@@ -75,6 +75,27 @@ bool HasDiphone(const std::string& pair) {
   return found != list.end() && UpperKey(*found) == key;
 }
 
+// The phoneme put between two whose diphone the voice lacks.  The first choice is a short
+// pause, or a glide where the voice has one after the previous phoneme; when the voice
+// lacks either diphone of that bridge, the first phoneme it has on both sides is taken
+// instead, so the bridge itself never falls silent.
+std::string Bridge(const std::string& previous, const std::string& current) {
+  std::string first = previous == "r2" && HasDiphone("r2-_") ? "_"
+                      : HasDiphone(previous + "-y")          ? "y"
+                                                             : "_";
+  auto bridges = [&](const std::string& middle) {
+    return HasDiphone(previous + "-" + middle) && HasDiphone(middle + "-" + current);
+  };
+  if (bridges(first)) return first;
+  // After a glide its own vowel sounds least foreign (sair: a y i r2); else a short
+  // neutral vowel.
+  if (previous == "y" && bridges("i")) return "i";
+  if (previous == "w" && bridges("u")) return "u";
+  for (const char* middle : {"_", "@", "y", "w", "i", "e", "a", "u", "o"})
+    if (bridges(middle)) return middle;
+  return first;
+}
+
 int32_t DurationOf(std::string_view name) {
   for (const Duration& entry : State().durations)
     if (entry.name == name) return entry.ms;
@@ -303,12 +324,7 @@ std::vector<std::string> MarelaTimeAndPitch(const std::vector<std::string>& phon
   auto output = [&](std::string line, bool phoneme) {
     if (phoneme && !current.empty() && !HasDiphone(previous + "-" + current)) {
       ++state.insertions;
-      if (previous == "r2" && HasDiphone("r2-_"))
-        lines.push_back("_ 50");
-      else if (HasDiphone(previous + "-y"))
-        lines.push_back("y 50");
-      else
-        lines.push_back("_ 50");
+      lines.push_back(Bridge(previous, current) + " 50");
     }
     lines.push_back(std::move(line));
   };
@@ -368,27 +384,31 @@ std::vector<std::string> MarelaTimeAndPitch(const std::vector<std::string>& phon
     if (ms < 0) ms = 0;
     std::string line = item + " " + std::to_string(ms);
 
-    int digitAt = -1;
-    int position = 0;
+    // Pitch points: (pattern digit, position in percent).
+    std::vector<std::pair<size_t, int>> points;
     if (stress == 0) {
-      digitAt = 0, position = 50, stress = 1;
+      points.push_back({0, 50});
+      stress = 1;
     } else if (stress == 2) {
-      digitAt = 1, position = 80, stress = 3;
+      points.push_back({1, 80});
+      stress = 3;
+      // A word stressed on its last phoneme (sofá, jardim) ends its melody there: without
+      // the last digit a statement would not fall at its end nor a question rise.
+      if (lastInWord) points.push_back({2, 100});
     } else if (stress == 3 && lastInWord) {
-      digitAt = 2, position = 50;
+      points.push_back({2, 50});
     }
-    if (digitAt >= 0 && static_cast<size_t>(digitAt) < pattern.size() &&
-        base::IsDigit(static_cast<unsigned char>(pattern[static_cast<size_t>(digitAt)]))) {
-      int32_t percent =
-          state.tabHertz[static_cast<size_t>(pattern[static_cast<size_t>(digitAt)] - '0')];
-      if (percent != 0) {
-        double hz = std::trunc(static_cast<double>(percent) * pitchFactor * state.hertz);
-        int64_t pitch =
-            std::isfinite(hz) && std::fabs(hz) < 9e15 ? static_cast<int64_t>(hz) / 100 : 0;
-        // A pitch below 1 Hz (a pitch setting of -11 or less) garbles the sound; the
-        // phoneme keeps the pitch around it instead.
-        if (pitch > 0) line += " " + std::to_string(position) + " " + std::to_string(pitch);
-      }
+    for (auto [digitAt, position] : points) {
+      if (digitAt >= pattern.size() || !base::IsDigit(static_cast<unsigned char>(pattern[digitAt])))
+        continue;
+      int32_t percent = state.tabHertz[static_cast<size_t>(pattern[digitAt] - '0')];
+      if (percent == 0) continue;
+      double hz = std::trunc(static_cast<double>(percent) * pitchFactor * state.hertz);
+      int64_t pitch =
+          std::isfinite(hz) && std::fabs(hz) < 9e15 ? static_cast<int64_t>(hz) / 100 : 0;
+      // A pitch below 1 Hz (a pitch setting of -11 or less) garbles the sound; the
+      // phoneme keeps the pitch around it instead.
+      if (pitch > 0) line += " " + std::to_string(position) + " " + std::to_string(pitch);
     }
     output(std::move(line), true);
     previous = current;

@@ -154,6 +154,17 @@ bool RightMatches(const Word& w, int p, size_t targetLength, const std::string& 
   return true;
 }
 
+// True for a phoneme that can carry the stress: a vowel, oral or nasal.
+bool IsVowelPhoneme(std::string_view phoneme) {
+  if (!phoneme.empty() && static_cast<unsigned char>(phoneme[0]) == 0xA8) phoneme.remove_prefix(1);
+  return !phoneme.empty() && In(static_cast<unsigned char>(phoneme[0]), "aeiou@");
+}
+
+// The stress mark goes on the first vowel phoneme made once the rules have reached the
+// stressed letter, so that a rule which consumes that letter together with the one before
+// it (UI of ruim) does not hand the mark to the consonant after it.  A word whose outputs
+// from there on hold no vowel keeps the mark on its last vowel before, or failing that on
+// the phoneme where the stressed letter was read.
 void TranscribeWord(const std::string& text, int stress, std::vector<std::string>& out) {
   const MarelaState& state = State();
   Word w(text);
@@ -161,6 +172,17 @@ void TranscribeWord(const std::string& text, int stress, std::vector<std::string
   int p = 1;
   std::string t;
   bool placed = false;
+  bool reached = false;
+  size_t wordStart = out.size();
+  size_t reachedAt = 0;
+  auto emit = [&](bool stressHere) {
+    if (stressHere && !placed && IsVowelPhoneme(t)) {
+      t.insert(t.begin(), '>');
+      placed = true;
+    }
+    out.push_back(t);
+    t.clear();
+  };
   while (p <= n) {
     unsigned char first = w[p];
     const Rule* applied = nullptr;
@@ -177,24 +199,30 @@ void TranscribeWord(const std::string& text, int stress, std::vector<std::string
       ++p;
       continue;
     }
+    int last = p + static_cast<int>(applied->target.size()) - 1;
+    if (stress >= 1 && last >= stress && !reached) {
+      reached = true;
+      reachedAt = out.size();
+    }
     size_t used = std::min(applied->output.size(), kOutputUsed);
     for (size_t k = 0; k < used; ++k) {
-      if (stress >= 1 && p >= stress && !placed) {
-        t += '>';
-        placed = true;
-      }
-      if (applied->output[k] == '&') {
-        out.push_back(t);
-        t.clear();
-      } else {
+      if (applied->output[k] == '&')
+        emit(reached);
+      else
         t += applied->output[k];
-      }
     }
-    if (used > 0) {
-      out.push_back(t);
-      t.clear();
-    }
+    if (used > 0) emit(reached);
     p += static_cast<int>(applied->target.size());
+  }
+  if (reached && !placed) {
+    size_t at = out.size();
+    for (size_t i = reachedAt; i-- > wordStart;)
+      if (IsVowelPhoneme(out[i])) {
+        at = i;
+        break;
+      }
+    if (at == out.size() && reachedAt < out.size()) at = reachedAt;
+    if (at < out.size()) out[at].insert(out[at].begin(), '>');
   }
   out.push_back(t);
 }

@@ -134,20 +134,23 @@ TEST_F(MarelaEngineTest, TheDriverTurnsSpeedAndPitchIntoFactors) {
   RequireReal();
   struct Case {
     int speed, pitch;
-    const char* firstLine;
+    const char* firstLine;  // the opening pause, with the level pitch (230 Hz) scaled
+    const char* k;          // k of casa: 100 ms in portug.pro, scaled
   };
-  // The utterance opens with the boundary pause ("__", 120 ms in portug.pro) and the
-  // level pitch (230 Hz).
-  const Case cases[] = {{3, 0, "_ 72 50 230"},
-                        {0, 0, "_ 96 50 230"},
-                        {3, 11, "_ 72 50 460"},
-                        {6, -11, "_ 48"},
-                        {-30, -20, "_ 336"}};
+  const Case cases[] = {{3, 0, "_ 10 50 230", "k 60"},
+                        {0, 0, "_ 10 50 230", "k 80"},
+                        {3, 11, "_ 10 50 460", "k 60"},
+                        {6, -11, "_ 10", "k 40"},
+                        {-30, -20, "_ 10", "k 280"}};
   for (const Case& c : cases) {
     ASSERT_TRUE(speech::MarelaDriverOpen(0, c.speed, c.pitch));
     std::vector<std::string> lines = MarelaLines("casa");
-    ASSERT_GE(lines.size(), 2u);
+    ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[1], c.firstLine) << c.speed << " " << c.pitch;
+    auto k = std::find_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.rfind("k ", 0) == 0; });
+    ASSERT_NE(k, lines.end());
+    EXPECT_EQ(k->substr(0, k->find(' ', 2)), c.k) << c.speed << " " << c.pitch;
     speech::MarelaDriverClose();
   }
 }
@@ -235,6 +238,35 @@ TEST_F(MarelaEngineTest, FaultyLanguageFilesFailTheOpen) {
         << missing;
     EXPECT_FALSE(MarelaIsOpen());
     EXPECT_EQ(host::mbrola::ChildPid(), 0) << missing;
+  }
+}
+
+// Marela's own default speed ([MARELATTS] VELOCIDADE, 5 in the installed file) holds
+// while the shared [SERVFALA] VELOCIDADE is not set; k of casa lasts 100 ms in portug.pro.
+TEST_F(MarelaEngineTest, MarelaKeepsItsOwnDefaultSpeed) {
+  RequireReal();
+  struct Case {
+    const char* settings;
+    const char* k;
+  };
+  const Case cases[] = {
+      {"", "k 46"},                                                       // 0.8 - 5/15
+      {"[MARELATTS]\nVELOCIDADE=7\n", "k 33"},                            // 0.8 - 7/15
+      {"[SERVFALA]\nVELOCIDADE=0\n[MARELATTS]\nVELOCIDADE=7\n", "k 80"},  // the shared one
+  };
+  for (const Case& c : cases) {
+    temp_.Write("Orvalo/Orvalo.ini",
+                std::string("[TRADUTOR]\nSAPI=Sim\n") + c.settings + "[SERVFALA]\nTIPOSAPI=3\n");
+    ScopedEnv xdg("XDG_CONFIG_HOME", temp_.path().string());
+    testing_support::ResetAll();
+    speech::SpeechStart(0, "");
+    ASSERT_TRUE(MarelaIsOpen()) << c.settings;
+    std::vector<std::string> lines = MarelaLines("casa");
+    auto k = std::find_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.rfind("k ", 0) == 0; });
+    ASSERT_NE(k, lines.end());
+    EXPECT_EQ(k->substr(0, k->find(' ', 2)), c.k) << c.settings;
+    speech::SynthClose();
   }
 }
 

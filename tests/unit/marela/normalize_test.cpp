@@ -109,10 +109,33 @@ TEST_F(MarelaNormalizeTest, SignsWordsAndAbbreviations) {
       {"Sr. Silva", "senhor Silva"},
       {"sr. Silva", "senhor Silva"},
       {"Sr Silva", "\xE9sse\xE9rre Silva"},
-      {"Sr.", "Sr."},
+      // An abbreviation before the end or any pause mark is expanded; at the end the dot
+      // stays to close the sentence.
+      {"Sr.", "senhor."},
+      {"Sr., disse", "senhor, disse"},
+      {"(Sr.)", "(senhor)"},
+      {"Sr.\r\nSilva", "senhor Silva"},
       {"Dra. Ana e Av. Paulista", "doutora Ana e avenida Paulista"},
       {"Ana. Fim", "Ana. Fim"},
-      {"a\x80", "a  "},
+      {"a\xFE", "a  "},
+      // Money, dashes and the ellipsis.
+      {"a\x80", "a euro "},
+      {"10 \x80", "dez  euros"},
+      {"1\x80", "um euro"},
+      {"\x80 2,50",
+       "dois euros e cinq\xFC"
+       "enta centavos "},
+      {"R$ 10", "dez reais "},
+      {"R$1,01", "um real e um centavo "},
+      {"R$ 0,05", "zero reais e cinco centavos "},
+      {"R$", " real "},
+      {"o R$ do pa\xEDs", "o  real  do pa\xEDs"},
+      {"PR$ 5", "p\xEA\xE9rre cifr\xE3o  cinco "},
+      {"a \x96 b\x97"
+       "c",
+       "a , b\xEA, s\xEA"},
+      {"sim\x85 n\xE3o", "sim...  n\xE3o"},
+      {"\x85", "retic\xEAncias"},
   };
   Check(cases, std::size(cases));
 }

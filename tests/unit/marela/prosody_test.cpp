@@ -87,13 +87,16 @@ TEST_F(MarelaProsodyTest, StressLengthensUntilADiaeresis) {
                    "_ 100 50 161"}));
   EXPECT_EQ(MarelaTimeAndPitch({";567|casa", "k", ">a", "\xA8z", "a", ""}, 1.0, 1.0),
             (Lines{";casa", "k 100 50 230", "a 116 80 138", "z 100", "a 80 50 161", ""}));
+  // A word stressed on its last phoneme ends its melody there with the third digit.
+  EXPECT_EQ(MarelaTimeAndPitch({";567|caza", "k", "a", "z", ">a", ""}, 1.0, 1.0),
+            (Lines{";caza", "k 100 50 230", "a 80", "z 100", "a 116 80 138 100 161", ""}));
   // A long word shortens its unstressed phonemes before the stress.
   EXPECT_EQ(MarelaTimeAndPitch({";555|inconstitucional", "k", ">a", ""}, 1.0, 1.0),
-            (Lines{";inconstitucional", "k 80 50 230", "a 116 80 230", ""}));
+            (Lines{";inconstitucional", "k 80 50 230", "a 116 80 230 100 230", ""}));
   EXPECT_EQ(MarelaTimeAndPitch({";555|comprimento", "k", ">a", ""}, 1.0, 1.0),
-            (Lines{";comprimento", "k 90 50 230", "a 116 80 230", ""}));
+            (Lines{";comprimento", "k 90 50 230", "a 116 80 230 100 230", ""}));
   EXPECT_EQ(MarelaTimeAndPitch({";555|cumprido", "k", ">a", ""}, 1.0, 1.0),
-            (Lines{";cumprido", "k 100 50 230", "a 116 80 230", ""}));
+            (Lines{";cumprido", "k 100 50 230", "a 116 80 230 100 230", ""}));
 }
 
 TEST_F(MarelaProsodyTest, PausesAndMissingDiphones) {

@@ -34,8 +34,8 @@ TEST_F(VoiceDataTest, RulesAndExceptionsGiveBrazilianPronunciation) {
       {"casa", "[ k/A/ z/a^]"},         // s between vowels, final a
       {"cidade", "[ s/i/ d/A/ dj/i]"},  // c before i, d before i, final e
       {"chave", "[ x/A/ v/i]"},         // ch
-      {"filho", "[ f/i/ lh/u]"},        // lh, final o
-      {"ninho", "[ n/i/ nh/u]"},        // nh
+      {"filho", "[ f/I/ lh/u]"},        // lh, final o, stress on the first of two syllables
+      {"ninho", "[ n/I/ nh/u]"},        // nh
       {"carro", "[ k/A/ rr/u]"},        // rr
       {"rato", "[ rr/A/ t/u]"},         // initial r
       {"honra", "[/O~/ rr/a^]"},        // silent h, r after n
