@@ -18,12 +18,15 @@
 #include "host/trace/screen_dump.h"
 #include "host/trace/trace.h"
 #include "screen/config.h"
+#include "screen/desktop_player.h"
 #include "screen/screen_state.h"
 
 namespace screen {
 namespace {
 
 constexpr uint16_t kMidiStepMs = 20;
+// A wait for a key wakes this often while the desktop's media controls may call.
+constexpr int kDesktopStepMs = 100;
 // A wait for a key this long with none typed ahead leaves time for work put off at
 // start-up.
 constexpr int kSpareTimeMs = 250;
@@ -69,6 +72,7 @@ void DispatchPending() {
   host::media::MciPump();
   host::midi::MidiPump();
   host::access::AccessPump();
+  DesktopPlayerPump();
   if (state.pumpHandler != nullptr) state.pumpHandler();
   if (state.idleStep != nullptr) state.idleStep();
   // Programs the script started are collected as they end, so none stays a zombie.
@@ -355,6 +359,8 @@ uint8_t KeyRead() {
       bool waited;
       if (NeedsSteps()) {
         waited = state.backend->WaitEventFor(kMidiStepMs);
+      } else if (DesktopPlayerActive() && state.spareTimeUsed) {
+        waited = state.backend->WaitEventFor(kDesktopStepMs);
       } else if (!state.spareTimeUsed) {
         uint64_t start = host::clock::MonotonicMs();
         waited = state.backend->WaitEventFor(kSpareTimeMs);
@@ -534,6 +540,7 @@ void ScreenProgramEnd() {
 
 void ScreenClose() {
   ToneStop();
+  DesktopPlayerStop();
   if (state.created && state.backend) state.backend->Close();
   state.created = false;
 }

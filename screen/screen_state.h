@@ -82,6 +82,13 @@ struct ScreenState {
   // The status the process ends with when the window closes or the program ends.
   int exitStatus = 0;
 
+  // The desktop's media controls: the item they last saw, and how many items they have
+  // seen (their track number).
+  struct DesktopPlayer {
+    std::string lastTarget;
+    int64_t itemNumber = 0;
+  } desktop;
+
   // The configuration: which form of the support library, and whether an empty value
   // is looked up again in the installation's copy.
   struct ConfigState {
