@@ -91,7 +91,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(ORVALO_DEB_DEPENDS
     libc6 libstdc++6 libgcc-s1 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libfreetype6
     libx11-6 libxtst6 libasound2 libsamplerate0 libmpv2 libfluidsynth3 libespeak-ng1
-    fonts-dejavu-core libatspi2.0-0 libdbus-1-3 libglib2.0-0 libjpeg62-turbo libsystemd0)
+    fonts-dejavu-core libatspi2.0-0 libdbus-1-3 libglib2.0-0 libjpeg62-turbo libsystemd0
+    libbrlapi0.8)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${ORVALO_DEB_DEPENDS}")
 # TLS is loaded at run time; the second voice, the MIDI sound font and the player's
 # outside tools and the accessibility bus are used when present.

@@ -9,6 +9,7 @@
 #include "base/bytes.h"
 #include "base/cp1252.h"
 #include "host/access/access.h"
+#include "host/braille/braille.h"
 #include "host/clock/clock.h"
 #include "host/fs/path.h"
 #include "host/media/mci.h"
@@ -17,6 +18,7 @@
 #include "host/system/paths.h"
 #include "host/trace/screen_dump.h"
 #include "host/trace/trace.h"
+#include "screen/braille_display.h"
 #include "screen/config.h"
 #include "screen/desktop_player.h"
 #include "screen/screen_state.h"
@@ -25,7 +27,8 @@ namespace screen {
 namespace {
 
 constexpr uint16_t kMidiStepMs = 20;
-// A wait for a key wakes this often while the desktop's media controls may call.
+// A wait for a key wakes this often while the desktop's media controls may call or a
+// Braille display's keys may come.
 constexpr int kDesktopStepMs = 100;
 // A wait for a key this long with none typed ahead leaves time for work put off at
 // start-up.
@@ -73,6 +76,7 @@ void DispatchPending() {
   host::midi::MidiPump();
   host::access::AccessPump();
   DesktopPlayerPump();
+  BrailleDisplayPump();
   if (state.pumpHandler != nullptr) state.pumpHandler();
   if (state.idleStep != nullptr) state.idleStep();
   // Programs the script started are collected as they end, so none stays a zombie.
@@ -174,6 +178,7 @@ void ScreenOpen() {
                                                          ? host::clipboard::Kind::System
                                                          : host::clipboard::Kind::InProcess);
   if (state.brailleMode != 0) BrailleKeyboardMode(state.brailleMode);
+  BrailleDisplayStart();
 }
 
 void ScreenWriteBuffer(const char* bytes, size_t length) {
@@ -359,7 +364,7 @@ uint8_t KeyRead() {
       bool waited;
       if (NeedsSteps()) {
         waited = state.backend->WaitEventFor(kMidiStepMs);
-      } else if (DesktopPlayerActive() && state.spareTimeUsed) {
+      } else if ((DesktopPlayerActive() || host::braille::BrailleIsOpen()) && state.spareTimeUsed) {
         waited = state.backend->WaitEventFor(kDesktopStepMs);
       } else if (!state.spareTimeUsed) {
         uint64_t start = host::clock::MonotonicMs();
@@ -541,6 +546,7 @@ void ScreenProgramEnd() {
 void ScreenClose() {
   ToneStop();
   DesktopPlayerStop();
+  BrailleDisplayStop();
   if (state.created && state.backend) state.backend->Close();
   state.created = false;
 }

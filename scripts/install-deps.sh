@@ -38,8 +38,8 @@ packages=(
   librhvoice-dev rhvoice-brazilian-portuguese
   # the desktop: desktop entries and the software centre's file checked by the package
   # test, the media-player interface on the session bus (sd-bus) driven in its test by
-  # playerctl, Braille displays through BrlAPI with brltty for its test
-  desktop-file-utils appstream libsystemd-dev playerctl libbrlapi-dev brltty
+  # playerctl, Braille displays through brltty's client library (BrlAPI)
+  desktop-file-utils appstream libsystemd-dev playerctl libbrlapi-dev
 )
 
 sudo_cmd=()
