@@ -4,6 +4,7 @@
 #include "host/fs/files.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/main/life_cycle.h"
+#include "interpreter/memory.h"
 #include "interpreter/state.h"
 #include "net/net.h"
 #include "screen/desktop_player.h"
@@ -30,6 +31,8 @@ int RunProgram(std::string_view programName, const std::vector<std::string>& lin
     speech::SpeechShutdown();
     screen::ScreenProgramEnd();
   });
+  // Also when the window was closed: the media are still open to be asked.
+  MemoryFlush();
   StopModules();
   return screen::ScreenExitStatus();
 }
