@@ -53,6 +53,13 @@ void BrailleDisplayPump() {
   ScreenState::BrailleDisplay& display = state.braille;
   int width = host::braille::BrailleWidth();
   if (width <= 0) return;
+  // The display follows the user to other programs, and comes back with them.
+  if (state.focused != display.held) {
+    display.held = state.focused;
+    display.shown = false;
+    host::braille::BrailleHold(display.held);
+  }
+  if (!display.held) return;
   int row = state.row;
   int column = std::min(state.column, kColumns - 1);
   // A cursor that moved takes the display with it again.

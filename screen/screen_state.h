@@ -101,6 +101,7 @@ struct ScreenState {
     int fieldRow = 0;  // 1-based; 0 while no field editor waits
     int fieldFirst = 0;
     int fieldLast = 0;
+    bool held = true;  // the display is the program's (its window has the focus)
   } braille;
 
   // The configuration: which form of the support library, and whether an empty value

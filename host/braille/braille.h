@@ -24,6 +24,9 @@ int BrailleWidth();
 void BrailleShow(const std::string& text, int cursor);
 // Takes the next key pressed on the display without waiting; false when none is there.
 bool BrailleNextKey(BrailleKey& key);
+// Gives the display back to the screen reader while the program's window is not the one
+// the user works in (false), and takes it again (true).
+void BrailleHold(bool held);
 void BrailleClose();
 
 }  // namespace host::braille

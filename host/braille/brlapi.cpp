@@ -9,6 +9,7 @@ namespace {
 struct BrailleState {
   bool open = false;
   bool broken = false;  // the connection failed; closed at the next call
+  bool held = false;    // in tty mode: the display shows what the program sends
   int width = 0;
 };
 
@@ -22,7 +23,14 @@ void NoteFailure(int, brlapi_packetType_t, const void*, size_t) {
 
 bool Usable() {
   if (state.broken) BrailleClose();
-  return state.open;
+  return state.open && state.held;
+}
+
+// The program's own window is no console: it asks for the root of brltty's tree of
+// terminals below the session's own (brltty puts WINDOWPATH or XDG_VTNR in front), as
+// screen readers do, with brltty's commands for keys.
+bool Enter() {
+  return brlapi_enterTtyModeWithPath(nullptr, 0, nullptr) >= 0;
 }
 
 }  // namespace
@@ -33,25 +41,33 @@ bool BrailleOpen() {
   if (brlapi_openConnection(nullptr, nullptr) < 0) return false;
   unsigned int x = 0;
   unsigned int y = 0;
-  // The program's own window is no console: it asks for the root of brltty's tree of
-  // terminals, as screen readers do, with brltty's commands for keys.
-  if (brlapi_getDisplaySize(&x, &y) < 0 || x == 0 ||
-      brlapi_enterTtyModeWithPath(nullptr, 0, nullptr) < 0) {
+  if (brlapi_getDisplaySize(&x, &y) < 0 || x == 0 || !Enter()) {
     brlapi_closeConnection();
     return false;
   }
   state.open = true;
+  state.held = true;
   state.broken = false;
   state.width = static_cast<int>(x);
   return true;
 }
 
 bool BrailleIsOpen() {
-  return Usable();
+  if (state.broken) BrailleClose();
+  return state.open;
+}
+
+void BrailleHold(bool held) {
+  if (state.broken) BrailleClose();
+  if (!state.open || held == state.held) return;
+  if (held ? Enter() : brlapi_leaveTtyMode() >= 0)
+    state.held = held;
+  else
+    state.broken = true;
 }
 
 int BrailleWidth() {
-  return Usable() ? state.width : 0;
+  return BrailleIsOpen() ? state.width : 0;
 }
 
 void BrailleShow(const std::string& text, int cursor) {

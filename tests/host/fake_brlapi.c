@@ -53,6 +53,10 @@ int BRLAPI_STDCALL brlapi_enterTtyModeWithPath(const int* ttys, int count, const
   return 0;
 }
 
+int BRLAPI_STDCALL brlapi_leaveTtyMode(void) {
+  return 0;
+}
+
 int BRLAPI_STDCALL brlapi_write(const brlapi_writeArguments_t* arguments) {
   FILE* out = fopen(getenv("BRAILLE_TEST_OUT"), "a");
   if (out == NULL) return -1;
