@@ -83,7 +83,9 @@ wait_sent() {
   fail "'$1' was sent $(sent "$1" "$2") times, not $3"
 }
 
-# On the bus.
+# On the bus; a listener follows the changes the player announces.
+playerctl -p tocalume --follow status >"$work/follow" 2>/dev/null &
+follower=$!
 start_player bus
 wait_for '^Playing$' status
 wait_for '^a\.wav$' metadata xesam:title
@@ -129,6 +131,11 @@ xdotool key XF86AudioMute
 wait_sent 'setaudio musica off' bus 1
 xdotool key XF86AudioStop
 wait_for '^Stopped$' status
+for _ in $(seq 30); do tail -n 1 "$work/follow" | grep -qx Stopped && break; sleep 0.1; done
+kill "$follower" 2>/dev/null
+wait "$follower" 2>/dev/null
+grep -qx Playing "$work/follow" && [ "$(tail -n 1 "$work/follow")" = Stopped ] ||
+  fail "the changes were not announced: $(tr '\n' ' ' <"$work/follow")"
 stop_player bus
 
 # Without a session bus: one line says so, and the player plays as before.
