@@ -1,7 +1,10 @@
 # What `cmake --install` and the Debian package lay down under a prefix:
 #   bin/tocalume, bin/roteiral (and bin/tocalume-reduzido when built)
 #   share/orvalo/                    the voice data and language files
-#   share/applications/tocalume.desktop, share/doc/tocalume/roteiral.md (the language guide)
+#   share/applications/tocalume.desktop, roteiral.desktop, share/doc/tocalume/roteiral.md
+#                                    (the language guide)
+#   share/metainfo/org.example.tocalume.metainfo.xml, share/icons/hicolor/scalable/apps/
+#   tocalume.svg, share/mime/packages/roteiral.xml (the .rot file type)
 #   share/man/man1/tocalume.1.gz, roteiral.1.gz (and tocalume-reduzido.1.gz)
 #   lib/libinpout.so                 the port library SENSOR loads by name (cmake/modules/port.cmake)
 #   etc/orvalo/Orvalo.ini, registry.ini, the default configuration; for a prefix named usr
@@ -16,7 +19,16 @@ if(ORVALO_REDUCED)
 endif()
 install(TARGETS ${ORVALO_PROGRAMS} RUNTIME DESTINATION bin)
 install(DIRECTORY ${ORVALO_SHARE_DIR}/ DESTINATION share/orvalo OPTIONAL)
-install(FILES ${CMAKE_SOURCE_DIR}/data/tocalume.desktop DESTINATION share/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/data/desktop/tocalume.desktop
+              ${CMAKE_SOURCE_DIR}/data/desktop/roteiral.desktop DESTINATION share/applications)
+configure_file(${CMAKE_SOURCE_DIR}/data/desktop/org.example.tocalume.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/package/org.example.tocalume.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/package/org.example.tocalume.metainfo.xml
+        DESTINATION share/metainfo)
+install(FILES ${CMAKE_SOURCE_DIR}/data/desktop/tocalume.svg
+        DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_SOURCE_DIR}/data/desktop/roteiral-mime.xml DESTINATION share/mime/packages
+        RENAME roteiral.xml)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/roteiral.md DESTINATION share/doc/tocalume)
 
 # The configuration folder is decided when installing, since the prefix may change then
@@ -79,7 +91,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(ORVALO_DEB_DEPENDS
     libc6 libstdc++6 libgcc-s1 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libfreetype6
     libx11-6 libxtst6 libasound2 libsamplerate0 libmpv2 libfluidsynth3 libespeak-ng1
-    fonts-dejavu-core libatspi2.0-0 libdbus-1-3 libglib2.0-0 libjpeg62-turbo)
+    fonts-dejavu-core libatspi2.0-0 libdbus-1-3 libglib2.0-0 libjpeg62-turbo libsystemd0
+    libbrlapi0.8)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${ORVALO_DEB_DEPENDS}")
 # TLS is loaded at run time; the second voice, the MIDI sound font and the player's
 # outside tools and the accessibility bus are used when present.

@@ -8,6 +8,7 @@
 #include "base/bytes.h"
 #include "console/console_state.h"
 #include "console/review.h"
+#include "screen/braille_display.h"
 #include "screen/config.h"
 #include "screen/magnifier.h"
 #include "screen/screen.h"
@@ -514,6 +515,7 @@ uint8_t EditField(std::string& text, int column, int row, int width, int maxLeng
     screen::MagnifierShowLine(f.text, f.cursor - f.viewStart + 1);
     DrawVisible(true);
     screen::ScreenCursorTo(f.column + f.cursor - f.viewStart, f.row);
+    screen::BrailleDisplayField(f.row, f.column, f.column + f.width);
 
     uint8_t k = screen::KeyRead();
     speech::SpeechStopAll();
@@ -543,6 +545,7 @@ uint8_t EditField(std::string& text, int column, int row, int width, int maxLeng
     f.firstKey = false;
     if (outcome == Outcome::End) break;
   }
+  screen::BrailleDisplayField(0, 0, 0);
   Finish(text);
   return result;
 }

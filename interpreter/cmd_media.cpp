@@ -6,6 +6,7 @@
 #include "host/media/mci.h"
 #include "host/midi/midi.h"
 #include "interpreter/commands.h"
+#include "interpreter/memory.h"
 #include "interpreter/readers.h"
 #include "screen/config.h"
 #include "screen/screen.h"
@@ -80,6 +81,7 @@ bool CmdMci(std::string_view argument) {
   if (!ReadTarget(rest, code) || !ReadOperand(rest, command)) return false;
   if (!base::TrimView(rest).empty()) return false;
   Variable(code) = SendMci(command);
+  MemoryNote();
   return true;
 }
 

@@ -78,6 +78,7 @@ constexpr Entry kCommands[] = {
     {"IP", CmdIp},
     {"MSAA", CmdMsaa},
     {"MENU", CmdMenu},
+    {"MEMORIA", CmdMemoria},
     {"IMAGEM", CmdImagem},
     {"SENSOR", CmdSensor},
     {"ANSIPARAUTF8", CmdAnsiParaUtf8},

@@ -90,6 +90,7 @@ ORVALO_HANDLER(CmdCodArqBase64);
 ORVALO_HANDLER(CmdDecodArqBase64);
 ORVALO_HANDLER(CmdDecodBase64);
 ORVALO_HANDLER(CmdAlarme);
+ORVALO_HANDLER(CmdMemoria);
 #undef ORVALO_HANDLER
 
 }  // namespace interpreter

@@ -11,6 +11,7 @@
 
 #include "interpreter/channel.h"
 #include "interpreter/file_search.h"
+#include "interpreter/memory.h"
 #include "interpreter/script_list.h"
 
 namespace interpreter {
@@ -150,6 +151,8 @@ struct InterpreterState {
   // When set, only words it accepts are dispatched; fuzz targets keep commands that touch
   // files, programs or the network away from arbitrary input.
   bool (*commandFilter)(std::string_view upperWord) = nullptr;
+  // MEMORIA: what the player keeps between runs.
+  MemoryState memory;
 };
 
 InterpreterState& State();

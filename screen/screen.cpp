@@ -9,6 +9,7 @@
 #include "base/bytes.h"
 #include "base/cp1252.h"
 #include "host/access/access.h"
+#include "host/braille/braille.h"
 #include "host/clock/clock.h"
 #include "host/fs/path.h"
 #include "host/media/mci.h"
@@ -17,13 +18,18 @@
 #include "host/system/paths.h"
 #include "host/trace/screen_dump.h"
 #include "host/trace/trace.h"
+#include "screen/braille_display.h"
 #include "screen/config.h"
+#include "screen/desktop_player.h"
 #include "screen/screen_state.h"
 
 namespace screen {
 namespace {
 
 constexpr uint16_t kMidiStepMs = 20;
+// A wait for a key wakes this often while the desktop's media controls may call or a
+// Braille display's keys may come.
+constexpr int kDesktopStepMs = 100;
 // A wait for a key this long with none typed ahead leaves time for work put off at
 // start-up.
 constexpr int kSpareTimeMs = 250;
@@ -69,6 +75,8 @@ void DispatchPending() {
   host::media::MciPump();
   host::midi::MidiPump();
   host::access::AccessPump();
+  DesktopPlayerPump();
+  BrailleDisplayPump();
   if (state.pumpHandler != nullptr) state.pumpHandler();
   if (state.idleStep != nullptr) state.idleStep();
   // Programs the script started are collected as they end, so none stays a zombie.
@@ -170,6 +178,7 @@ void ScreenOpen() {
                                                          ? host::clipboard::Kind::System
                                                          : host::clipboard::Kind::InProcess);
   if (state.brailleMode != 0) BrailleKeyboardMode(state.brailleMode);
+  BrailleDisplayStart();
 }
 
 void ScreenWriteBuffer(const char* bytes, size_t length) {
@@ -355,6 +364,8 @@ uint8_t KeyRead() {
       bool waited;
       if (NeedsSteps()) {
         waited = state.backend->WaitEventFor(kMidiStepMs);
+      } else if ((DesktopPlayerActive() || host::braille::BrailleIsOpen()) && state.spareTimeUsed) {
+        waited = state.backend->WaitEventFor(kDesktopStepMs);
       } else if (!state.spareTimeUsed) {
         uint64_t start = host::clock::MonotonicMs();
         waited = state.backend->WaitEventFor(kSpareTimeMs);
@@ -534,6 +545,8 @@ void ScreenProgramEnd() {
 
 void ScreenClose() {
   ToneStop();
+  DesktopPlayerStop();
+  BrailleDisplayStop();
   if (state.created && state.backend) state.backend->Close();
   state.created = false;
 }

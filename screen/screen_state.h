@@ -82,6 +82,28 @@ struct ScreenState {
   // The status the process ends with when the window closes or the program ends.
   int exitStatus = 0;
 
+  // The desktop's media controls: the item they last saw, and how many items they have
+  // seen (their track number).
+  struct DesktopPlayer {
+    std::string lastTarget;
+    int64_t itemNumber = 0;
+  } desktop;
+
+  // The Braille display: the part of the cursor's row it shows (from column start), what
+  // it was last sent, and the field whose cursor its routing keys move.
+  struct BrailleDisplay {
+    int start = 0;
+    int cursorRow = -1;
+    int cursorColumn = -1;
+    bool shown = false;
+    std::string text;
+    int cursor = -1;
+    int fieldRow = 0;  // 1-based; 0 while no field editor waits
+    int fieldFirst = 0;
+    int fieldLast = 0;
+    bool held = true;  // the display is the program's (its window has the focus)
+  } braille;
+
   // The configuration: which form of the support library, and whether an empty value
   // is looked up again in the installation's copy.
   struct ConfigState {

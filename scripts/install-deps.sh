@@ -38,6 +38,10 @@ packages=(
   mbrola mbrola-br4
   # system voices: RHVoice's header and library with its Brazilian voice (non-free)
   librhvoice-dev rhvoice-brazilian-portuguese
+  # the desktop: desktop entries and the software centre's file checked by the package
+  # test, the media-player interface on the session bus (sd-bus) driven in its test by
+  # playerctl, Braille displays through brltty's client library (BrlAPI)
+  desktop-file-utils appstream libsystemd-dev playerctl libbrlapi-dev
 )
 
 sudo_cmd=()

@@ -348,6 +348,32 @@ int32_t WriteWholeFile(const std::string& hostPath, std::string_view bytes) {
   return code != kIoOk ? code : closed;
 }
 
+int32_t ReplaceFileAtomically(const std::string& hostPath, std::string_view bytes) {
+  if (hostPath.empty() || HasNul(hostPath)) return kIoInvalidName;
+  // The folders above it, one by one.
+  for (size_t slash = hostPath.find('/', 1); slash != std::string::npos;
+       slash = hostPath.find('/', slash + 1)) {
+    std::string folder = hostPath.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return IoCodeFromErrno(errno);
+  }
+  std::string temporary = hostPath + ".XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return IoCodeFromErrno(errno);
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  int32_t code = written == bytes.size() && ::fsync(fd) == 0 ? kIoOk : IoCodeFromErrno(errno);
+  if (::close(fd) != 0 && code == kIoOk) code = IoCodeFromErrno(errno);
+  if (code == kIoOk && ::rename(temporary.c_str(), hostPath.c_str()) != 0)
+    code = IoCodeFromErrno(errno);
+  if (code != kIoOk) ::unlink(temporary.c_str());
+  return code;
+}
+
 int32_t CreateTemporaryFile(std::string_view prefix, std::string_view suffix,
                             std::string& hostPath) {
   hostPath.clear();

@@ -121,6 +121,11 @@ int32_t ReadWholeFile(const std::string& hostPath, std::string& bytes, size_t ma
 // Creates or empties the file and writes bytes into it.
 int32_t WriteWholeFile(const std::string& hostPath, std::string_view bytes);
 
+// Replaces the file's contents all at once: the bytes go to a temporary file beside it,
+// reach the disk, and the temporary file is renamed over it, so a reader (or a crash)
+// sees the old contents or the new, never a part.  Missing folders are made.
+int32_t ReplaceFileAtomically(const std::string& hostPath, std::string_view bytes);
+
 // Creates a new, empty file that only its owner may read, named prefix, six random
 // characters and suffix, in the system's temporary folder ($TMPDIR, else /tmp); its path
 // goes to hostPath.

@@ -154,4 +154,31 @@ std::string ReplaceLastComponent(std::string_view hostPath, std::string_view nam
   return path;
 }
 
+std::string LocalPathOfFileUri(std::string_view text) {
+  std::string_view rest = text;
+  if (!base::StartsWithUpper(rest, "FILE://")) return std::string(text);
+  rest.remove_prefix(7);
+  if (rest.substr(0, 9) == "localhost") rest.remove_prefix(9);
+  if (rest.empty() || rest[0] != '/') return std::string(text);
+  std::string path;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] != '%') {
+      path += rest[i];
+      continue;
+    }
+    auto digit = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    int high = i + 2 < rest.size() ? digit(rest[i + 1]) : -1;
+    int low = i + 2 < rest.size() ? digit(rest[i + 2]) : -1;
+    if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::string(text);
+    path += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return path;
+}
+
 }  // namespace host::fs

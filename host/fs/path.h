@@ -34,4 +34,10 @@ std::string FromHostPath(std::string_view hostPath);
 // The host path with its last component replaced by name (a host name).
 std::string ReplaceLastComponent(std::string_view hostPath, std::string_view name);
 
+// A desktop hands a program the files it opens as file URIs ("file:///home/a%20b.mp3",
+// also "file://localhost/..."): the host path they name, percent-decoded.  Other texts
+// (addresses of other schemes, plain paths) come back unchanged, and so does a file URI
+// of another host or with a bad escape or an escaped zero byte.
+std::string LocalPathOfFileUri(std::string_view text);
+
 }  // namespace host::fs

@@ -47,6 +47,7 @@ struct Device {
   bool leftOn = true;
   bool rightOn = true;
   int speed = 1000;
+  std::string target;  // the host path or address it was opened with
 };
 
 struct MciState {
@@ -233,6 +234,7 @@ MciError Open(const MciWords& words, bool closeAtEnd, std::string& reply, Device
   device->name = name;
   device->upperName = base::UpperLatin1(name);
   device->closeAtEnd = closeAtEnd;
+  device->target = target;
   ReadSink();
   PlayerOptions options;
   options.sink = state.sink;
@@ -566,6 +568,22 @@ void MciPreload() {
 
 int MciOpenDevices() {
   return static_cast<int>(state.devices.size());
+}
+
+bool MciViewDevice(std::string_view name, MciDeviceView& view) {
+  Device* device = Find(name);
+  if (device == nullptr) return false;
+  Refresh(*device);
+  using Mode = MciDeviceView::Mode;
+  view.mode = device->run == Run::Playing  ? Mode::Playing
+              : device->run == Run::Paused ? Mode::Paused
+                                           : Mode::Stopped;
+  view.positionMs = Position(*device, Exactness::Reported);
+  view.lengthMs = device->player->LengthMs();
+  view.left = device->allOn && device->leftOn ? device->left : 0;
+  view.right = device->allOn && device->rightOn ? device->right : 0;
+  view.target = device->target;
+  return true;
 }
 
 void MciReset() {

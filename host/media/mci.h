@@ -6,6 +6,7 @@
 // go to the trace as "mci COMMAND => REPLY".  Everything runs on the program's thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,18 @@ void MciPreload();
 
 // The number of open devices.
 int MciOpenDevices();
+
+// What the desktop's media controls show of one open device, read without a trace line.
+struct MciDeviceView {
+  enum class Mode : uint8_t { Stopped, Playing, Paused } mode = Mode::Stopped;
+  int64_t positionMs = 0;
+  int64_t lengthMs = -1;  // -1 for a stream
+  int left = 0;           // the MCI volumes, 0 to 1000
+  int right = 0;
+  std::string target;  // the host path or the address it plays
+};
+// False when no device has that name.
+bool MciViewDevice(std::string_view name, MciDeviceView& view);
 
 // Closes every device and forgets the settings read from the environment; for tests.
 void MciReset();

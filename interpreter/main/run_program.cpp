@@ -4,8 +4,10 @@
 #include "host/fs/files.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/main/life_cycle.h"
+#include "interpreter/memory.h"
 #include "interpreter/state.h"
 #include "net/net.h"
+#include "screen/desktop_player.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
 
@@ -20,6 +22,8 @@ int RunProgram(std::string_view programName, const std::vector<std::string>& lin
   // The run ends here whether the script ends or the user closes the window meanwhile.
   screen::ScreenRun([&] {
     ScriptSetup(programName);
+    // The player, and only the player, answers the desktop's media controls.
+    if (programName == "tocalume") screen::DesktopPlayerStart();
     int32_t number = 0;
     for (const std::string& line : lines) ScriptAddLine(line, ++number);
     ScriptRun();
@@ -27,6 +31,8 @@ int RunProgram(std::string_view programName, const std::vector<std::string>& lin
     speech::SpeechShutdown();
     screen::ScreenProgramEnd();
   });
+  // Also when the window was closed: the media are still open to be asked.
+  MemoryFlush();
   StopModules();
   return screen::ScreenExitStatus();
 }

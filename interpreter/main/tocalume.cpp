@@ -27,7 +27,9 @@ constexpr screen::Variant kVariant = screen::Variant::Full;
 int main(int argc, char** argv) {
   std::string_view bytes(reinterpret_cast<const char*>(player::kScriptBytes), player::kScriptSize);
   std::vector<std::string> params;
-  for (int i = 1; i < argc; ++i) params.push_back(host::fs::FromHostPath(argv[i]));
+  // A file manager opens files with their file URIs (the desktop entry's %U).
+  for (int i = 1; i < argc; ++i)
+    params.push_back(host::fs::FromHostPath(host::fs::LocalPathOfFileUri(argv[i])));
   return interpreter::RunProgram("tocalume", interpreter::SplitScriptLines(bytes),
                                  std::move(params), kVariant);
 }

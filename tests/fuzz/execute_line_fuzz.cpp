@@ -22,7 +22,7 @@ bool SafeWord(std::string_view word) {
       "CODARQBASE64", "DECODARQBASE64", "EXECUTA",  "EXISTEPROG", "DIGITA",   "ACIONA",  "CLICA",
       "CAPTURA",      "TRANSFERE",      "JANELA",   "HANDLE",     "INTERNET", "CONECTA", "ATIVASSL",
       "SERVE",        "OBSERVA",        "HTTP",     "TRAZDAREDE", "IP",       "MCI",     "TOCA",
-      "MIDI",         "MENSAGEM",       "SENSOR",   "IMAGEM",     "MSAA",     "ESPERA"};
+      "MIDI",         "MENSAGEM",       "SENSOR",   "IMAGEM",     "MSAA",     "ESPERA",  "MEMORIA"};
   for (std::string_view unsafe : kUnsafe)
     if (word == unsafe) return false;
   return true;

@@ -110,6 +110,7 @@ class PlayerSession {
     Write("lista.m3u", "#EXTM3U\r\num.wav\r\ndois.wav\r\nmedia/tres.wav\r\n");
     setenv("ORVALO_HOME", (work_ / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (work_ / "config").c_str(), 1);
+    unsetenv("XDG_STATE_HOME");
     std::ifstream in(ORVALO_PLAYER_SCRIPT, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();

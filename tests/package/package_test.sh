@@ -41,7 +41,9 @@ expected=(./usr/bin/tocalume ./usr/bin/roteiral ./etc/orvalo/Orvalo.ini ./etc/or
   ./usr/share/orvalo/difones/DIFONES2.IND ./usr/share/orvalo/difones/DIFONES2.DIF
   ./usr/share/orvalo/letras/_97.wav ./usr/share/orvalo/marela/portug.nrl
   ./usr/share/applications/tocalume.desktop ./usr/share/man/man1/tocalume.1.gz
-  ./usr/share/man/man1/roteiral.1.gz ./usr/share/doc/tocalume/roteiral.md)
+  ./usr/share/man/man1/roteiral.1.gz ./usr/share/doc/tocalume/roteiral.md
+  ./usr/share/applications/roteiral.desktop ./usr/share/metainfo/org.example.tocalume.metainfo.xml
+  ./usr/share/icons/hicolor/scalable/apps/tocalume.svg ./usr/share/mime/packages/roteiral.xml)
 if [ $reduced = yes ]; then
   expected+=(./usr/bin/tocalume-reduzido ./usr/share/man/man1/tocalume-reduzido.1.gz)
 fi
@@ -87,6 +89,21 @@ if command -v groff >/dev/null; then
       fail "$page.1 has no English section"
   done
 fi
+# The desktop entries and the software centre's description are valid.
+for entry in tocalume roteiral; do
+  if ! out=$(desktop-file-validate "$root/usr/share/applications/$entry.desktop" 2>&1) ||
+    grep -q -e 'error:' -e 'warning:' <<<"$out"; then
+    fail "$entry.desktop: $out"
+  fi
+done
+grep -qxF 'Exec=tocalume %U' "$root/usr/share/applications/tocalume.desktop" ||
+  fail "tocalume.desktop does not open files with tocalume %U"
+if ! out=$(appstreamcli validate --no-net --pedantic \
+  "$root/usr/share/metainfo/org.example.tocalume.metainfo.xml" 2>&1); then
+  fail "the metainfo file: $out"
+fi
+grep -q '<glob pattern="\*.rot"/>' "$root/usr/share/mime/packages/roteiral.xml" ||
+  fail "roteiral.xml does not claim .rot files"
 
 # Runs PROGRAM headless in a fresh folder with no per-user configuration; the screen and
 # the trace go to NAME.screen and NAME.trace.
@@ -134,5 +151,16 @@ for player in "${players[@]}"; do
     fail "the installed $player did not start: $(cat "$work/$player-root.screen" "$work/$player-root.out")"
   same "$player-build.trace" "$player-root.trace" "the installed $player speaks otherwise than the build's"
 done
+
+# Opening a file from a file manager: the desktop entry's command with the file's URI
+# (a space in its name, as a file manager escapes it) plays that file.
+sox -n -r 22050 -c 1 "$work/tom curto.wav" synth 1 sine 440 2>/dev/null
+exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/tocalume.desktop")
+read -ra command <<<"${exec_line/\%U/file:\/\/$work\/tom%20curto.wav}"
+command[0]=$root/usr/bin/${command[0]}
+run opened "{Wait 500}{Esc}" "${command[@]}"
+grep -qF "mci open \"waveaudio!$work/tom curto.wav\" alias musica => 1" "$work/opened.trace" &&
+  grep -qF 'mci play musica' "$work/opened.trace" ||
+  fail "the file opened from the desktop did not play: $(grep mci "$work/opened.trace"; cat "$work/opened.out")"
 
 exit $failed

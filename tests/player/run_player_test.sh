@@ -61,7 +61,7 @@ if [ -f "$work/port" ]; then port=$(tr -d '[:space:]' < "$work/port"); fi
 fill() { sed -e "s|@WORK@|$work|g" -e "s|@PORT@|$port|g"; }
 
 export ORVALO_DISPLAY=headless ORVALO_AUDIO=capture
-export ORVALO_HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+export ORVALO_HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 export ORVALO_CLOCK=2024-03-01T10:00:00
 if [ -e "$base.realclock" ]; then unset ORVALO_CLOCK; fi
 export ORVALO_SCREEN="$work/screen.out" ORVALO_TRACE="$work/trace.out"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/fs/files.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace host::fs {
@@ -114,6 +115,29 @@ TEST_F(PathTest, NulBytesNeverShortenAPath) {
   EXPECT_FALSE(EntryExists(Home("a") + std::string("\0b", 2)));
   EXPECT_EQ(RemoveFile(path), kIoInvalidName);
   EXPECT_TRUE(EntryExists(Home("a")));
+}
+
+TEST(FileUriTest, DesktopFileUrisBecomeHostPaths) {
+  struct Case {
+    const char* uri;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"file:///home/ana/a%20b.mp3", "/home/ana/a b.mp3"},
+      {"FILE:///m%C3%BAsica/x.ogg", "/m\xC3\xBAsica/x.ogg"},
+      {"file://localhost/tmp/l.m3u", "/tmp/l.m3u"},
+      {"file:///a%2fb", "/a/b"},
+      // Not a local file: left for the player to take as an address or a name.
+      {"http://r%20.example/x.mp3", "http://r%20.example/x.mp3"},
+      {"file://outra/tmp/x.mp3", "file://outra/tmp/x.mp3"},
+      {"/tmp/a%20b.mp3", "/tmp/a%20b.mp3"},
+      // Bad or zero escapes never shorten or invent a path.
+      {"file:///tmp/a%2", "file:///tmp/a%2"},
+      {"file:///tmp/a%zzb", "file:///tmp/a%zzb"},
+      {"file:///tmp/a%00.mp3", "file:///tmp/a%00.mp3"},
+  };
+  testing_support::ForEachCase(cases, &Case::uri,
+                               [](const Case& c) { EXPECT_EQ(LocalPathOfFileUri(c.uri), c.path); });
 }
 
 }  // namespace

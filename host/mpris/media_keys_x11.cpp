@@ -1,0 +1,106 @@
+// The keyboard's media keys on a plain X session: passive grabs on the root window of a
+// connection of our own, read only inside MediaKeysPump.
+#include <X11/XF86keysym.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "host/mpris/mpris.h"
+
+namespace host::mpris {
+namespace {
+
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+struct MediaKeysState {
+  std::unique_ptr<Display, DisplayCloser> display;
+  RequestSink sink = nullptr;
+};
+
+MediaKeysState state;
+
+struct MediaKey {
+  KeySym symbol;
+  Request request;
+};
+// The play key of most keyboards plays and pauses.
+constexpr MediaKey kKeys[] = {
+    {XF86XK_AudioPlay, Request::PlayPause}, {XF86XK_AudioPause, Request::Pause},
+    {XF86XK_AudioNext, Request::Next},      {XF86XK_AudioPrev, Request::Previous},
+    {XF86XK_AudioStop, Request::Stop},      {XF86XK_AudioMute, Request::Mute},
+};
+
+// Set by the handler that stands in while the keys are grabbed: another program (the
+// desktop's own media-key service) holds the key.
+bool grabRefused = false;
+
+int NoteRefusal(Display*, XErrorEvent* error) {
+  if (error->error_code == BadAccess) grabRefused = true;
+  return 0;
+}
+
+}  // namespace
+
+bool MediaKeysStart(RequestSink sink) {
+  MediaKeysStop();
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return false;
+  std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(name));
+  if (!display) return false;
+  Window root = DefaultRootWindow(display.get());
+  // The keys count whatever Caps Lock and Num Lock are doing.
+  const unsigned int kLocks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+  int grabbed = 0;
+  XSync(display.get(), False);
+  auto previous = XSetErrorHandler(NoteRefusal);
+  for (const MediaKey& key : kKeys) {
+    KeyCode code = XKeysymToKeycode(display.get(), key.symbol);
+    if (code == 0) continue;
+    grabRefused = false;
+    for (unsigned int locks : kLocks)
+      XGrabKey(display.get(), code, locks, root, False, GrabModeAsync, GrabModeAsync);
+    XSync(display.get(), False);
+    if (grabRefused) {
+      for (unsigned int locks : kLocks) XUngrabKey(display.get(), code, locks, root);
+      XSync(display.get(), False);
+    } else {
+      ++grabbed;
+    }
+  }
+  XSetErrorHandler(previous);
+  if (grabbed == 0) return false;
+  state.display = std::move(display);
+  state.sink = sink;
+  return true;
+}
+
+void MediaKeysPump() {
+  Display* display = state.display.get();
+  if (display == nullptr) return;
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type != KeyPress) continue;
+    KeySym symbol = XLookupKeysym(&event.xkey, 0);
+    for (const MediaKey& key : kKeys) {
+      if (key.symbol != symbol || state.sink == nullptr) continue;
+      RequestEvent request;
+      request.request = key.request;
+      state.sink(request);
+    }
+  }
+}
+
+void MediaKeysStop() {
+  state = MediaKeysState{};
+}
+
+bool MediaKeysRunning() {
+  return state.display != nullptr;
+}
+
+}  // namespace host::mpris
