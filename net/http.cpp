@@ -95,6 +95,102 @@ bool SendLines(int32_t socket, const std::vector<std::string>& lines) {
   return ok;
 }
 
+// How an answer's body ends.
+enum class Framing : uint8_t { Length, Chunked, UntilClose };
+
+// A chunk's size line or a trailer line may not be longer than this.
+constexpr size_t kMaxFramingLine = 4096;
+// Nor may the trailer section be.
+constexpr size_t kMaxTrailerBytes = size_t{1} << 16;
+
+// The bytes of a body as its framing gives them, without the framing.
+class BodyReader {
+ public:
+  BodyReader(LineReader* reader, Framing framing, int64_t length, const IdleCheck* idle)
+      : reader_(reader),
+        framing_(framing),
+        left_(framing == Framing::Length ? length : 0),
+        idle_(idle) {
+    if (framing == Framing::Length && length == 0) state_ = State::Done;
+  }
+
+  // Up to size bytes of the body; fewer only when it ended, failed or the wait for it was
+  // abandoned (finished() then says so).
+  size_t Read(char* out, size_t size) {
+    size_t got = 0;
+    while (got < size && state_ == State::Going) {
+      if (framing_ == Framing::Chunked && left_ == 0) {
+        if (!NextChunk()) state_ = State::Failed;
+        continue;
+      }
+      size_t wanted = size - got;
+      if (framing_ != Framing::UntilClose)
+        wanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(wanted), left_));
+      size_t taken = LineReaderTake(reader_, out + got, wanted, idle_);
+      got += taken;
+      if (framing_ != Framing::UntilClose) left_ -= static_cast<int64_t>(taken);
+      if (taken < wanted) {
+        // The connection ended: the end of a body that runs to it, if it ended in order.
+        state_ =
+            framing_ == Framing::UntilClose && reader_->count == 0 ? State::Done : State::Failed;
+      } else if (framing_ == Framing::Length && left_ == 0) {
+        state_ = State::Done;
+      }
+    }
+    return got;
+  }
+
+  bool finished() const { return state_ != State::Going; }
+  bool complete() const { return state_ == State::Done; }
+
+ private:
+  enum class State : uint8_t { Going, Done, Failed };
+
+  // One line of the chunk framing, which must end in LF (one CR before it is dropped).
+  bool FramingLine(std::string& line) {
+    line.clear();
+    while (line.size() <= kMaxFramingLine) {
+      char c = 0;
+      if (LineReaderTake(reader_, &c, 1, idle_) != 1) return false;
+      if (c == '\n') {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+      }
+      line += c;
+    }
+    return false;
+  }
+
+  // Ends the chunk before (its data must be followed by a line end) and reads the next
+  // size; at the last chunk, its trailer section, which ends the body.
+  bool NextChunk() {
+    std::string line;
+    if (!firstChunk_ && (!FramingLine(line) || !line.empty())) return false;
+    firstChunk_ = false;
+    int64_t size = 0;
+    if (!FramingLine(line) || !ParseChunkSize(line, size)) return false;
+    if (size > 0) {
+      left_ = size;
+      return true;
+    }
+    size_t trailer = 0;
+    do {
+      if (!FramingLine(line)) return false;
+      trailer += line.size() + 2;
+      if (trailer > kMaxTrailerBytes) return false;
+    } while (!line.empty());
+    state_ = State::Done;
+    return true;
+  }
+
+  LineReader* reader_;
+  Framing framing_;
+  int64_t left_;  // bytes still due: of the body (Length) or of the current chunk
+  const IdleCheck* idle_;
+  State state_ = State::Going;
+  bool firstChunk_ = true;
+};
+
 // Asks whether to stop; true when the user answers S.
 bool AskToStop() {
   speech::WriteLineSpeak("Deseja parar o download?");
@@ -123,6 +219,8 @@ class Download {
     for (int redirects = 0;; ++redirects) {
       Address parts;
       if (!SplitAddress(current, parts)) return false;
+      if (redirects == 0) cookieFor_ = parts;
+      leftTls_ = leftTls_ || (redirects > 0 && !parts.tls && cookieFor_.tls);
       std::string next;
       Outcome outcome = Request(parts, next);
       if (outcome == Outcome::Redirect) {
@@ -133,16 +231,20 @@ class Download {
         current = ResolveLocation(parts, next);
         continue;
       }
-      if (outcome == Outcome::Page) {
-        HttpFetchPage(current, fileName_, userAgent_, cookie_);
-        return true;
-      }
       return outcome == Outcome::Stored;
     }
   }
 
  private:
-  enum class Outcome : uint8_t { Stored, Failed, Redirect, Page };
+  enum class Outcome : uint8_t { Stored, Failed, Redirect };
+
+  // The cookie was given for the first address: another host or port never gets it, nor
+  // does plain HTTP after HTTPS.
+  bool CookieGoesTo(const Address& parts) const {
+    return !cookie_.empty() && !leftTls_ && parts.port == cookieFor_.port &&
+           base::UpperLatin1(parts.host) == base::UpperLatin1(cookieFor_.host) &&
+           (parts.tls || !cookieFor_.tls);
+  }
 
   Outcome Request(const Address& parts, std::string& location) {
     NetSession net;
@@ -167,9 +269,9 @@ class Download {
     }
     std::vector<std::string> lines = {"GET " + parts.path + " HTTP/1.1",
                                       "User-Agent: " + userAgent_, "Accept: */*",
-                                      "Host: " + parts.host, "Connection: close"};
+                                      "Host: " + HostHeaderValue(parts), "Connection: close"};
     if (exists) lines.push_back("Range: bytes=" + base::Decimal(resumeOffset_) + "-");
-    if (!cookie_.empty()) lines.push_back("Cookie: " + cookie_);
+    if (CookieGoesTo(parts)) lines.push_back("Cookie: " + cookie_);
     lines.emplace_back();
     SendLines(socket, lines);
 
@@ -198,10 +300,13 @@ class Download {
 
     std::string contentType;
     int64_t length = 0;
+    bool lengthGiven = false;
+    bool coded = false, chunked = false;
     size_t headerBytes = 0;
     while (true) {
       // A connection that ends inside the header section gave no answer to act on.
-      if (!LineReaderReadLine(reader, line, 0, &idle)) return Outcome::Failed;
+      if (LineReaderReadLineUpTo(reader, line, 0, kMaxHeaderBytes, &idle) != LineResult::Line)
+        return Outcome::Failed;
       if (line.empty()) break;
       headerBytes += line.size();
       if (headerBytes > kMaxHeaderBytes) return Outcome::Failed;
@@ -215,6 +320,11 @@ class Download {
           break;
         case HeaderKind::ContentLength:
           if (!ParseContentLength(header.value, length)) return Outcome::Failed;
+          lengthGiven = true;
+          break;
+        case HeaderKind::TransferEncoding:
+          coded = true;
+          chunked = IsChunkedCoding(header.value);
           break;
         case HeaderKind::ContentRange: {
           // A part that does not start where the file ends would corrupt it.
@@ -238,27 +348,26 @@ class Download {
     // brings nothing leaves the part saved before as it was.
     replacePending_ = status == 200;
     if (replacePending_) resumeOffset_ = 0;
-    openEnded_ = false;
-    if (length == 0) {
-      if (base::UpperLatin1(std::string_view(contentType).substr(0, 5)) != "AUDIO") {
-        file_.Close();
-        return Outcome::Page;
-      }
-      length = kOpenEndedLength;
-      openEnded_ = true;
-    }
-    length_ = length;
-    return Body(reader) ? Outcome::Stored : Outcome::Failed;
+    // Chunks when the coding says so; otherwise the length; otherwise (or under another
+    // coding) the body runs to the connection's end.
+    Framing framing = chunked                 ? Framing::Chunked
+                      : lengthGiven && !coded ? Framing::Length
+                                              : Framing::UntilClose;
+    lengthKnown_ = framing == Framing::Length;
+    length_ = lengthKnown_ ? length : 0;
+    // Audio without a length is a stream to record until it stops or the user stops it.
+    openEnded_ =
+        !lengthKnown_ && base::UpperLatin1(std::string_view(contentType).substr(0, 5)) == "AUDIO";
+    return Body(reader, framing) ? Outcome::Stored : Outcome::Failed;
   }
 
-  bool Body(LineReader* reader) {
+  bool Body(LineReader* reader, Framing framing) {
     IdleCheck idle = [this] { return OnIdle(); };
+    BodyReader body(reader, framing, length_, &idle);
     std::unique_ptr<char[]> block(new char[kDownloadBlock]);
-    int64_t remaining = length_;
     inBody_ = true;
-    while (true) {
-      size_t wanted = static_cast<size_t>(std::min<int64_t>(remaining, kDownloadBlock));
-      size_t taken = LineReaderTake(reader, block.get(), wanted, &idle);
+    while (!body.finished()) {
+      size_t taken = body.Read(block.get(), kDownloadBlock);
       if (taken > 0 && !ReplaceIfPending()) return false;
       // Bytes of a block cut short are kept too, so a resumed download loses nothing.
       if (taken > 0 && file_.Write(std::string_view(block.get(), taken)) != host::fs::kIoOk) {
@@ -266,8 +375,7 @@ class Download {
         file_.Close();
         return false;
       }
-      if (!openEnded_) remaining -= static_cast<int64_t>(taken);
-      if (taken == 0 || taken < wanted || stopped_) break;
+      if (taken == 0 || stopped_) break;
       if (click_) speech::Click();
       if (reportPending_) {
         reportPending_ = false;
@@ -276,7 +384,12 @@ class Download {
       if (screen::KeyAvailable() && !HandleKey(screen::KeyRead())) break;
     }
     inBody_ = false;
-    bool complete = openEnded_ || remaining == 0;
+    // Stopped by the user, only an open-ended stream is whole; one that runs to the
+    // connection's end is whole however that end came; anything else when its framing
+    // says it ended.
+    bool complete = stopped_                                       ? openEnded_
+                    : openEnded_ && framing == Framing::UntilClose ? true
+                                                                   : body.complete();
     // A whole answer with an empty body is an empty file.
     if (complete && !ReplaceIfPending()) return false;
     int32_t closed = file_.Close();
@@ -326,7 +439,7 @@ class Download {
   void SpeakProgress() {
     int64_t size = 0;
     if (!replacePending_) file_.Size(size);
-    for (const std::string& text : ProgressTexts(size, length_, resumeOffset_, openEnded_,
+    for (const std::string& text : ProgressTexts(size, length_, resumeOffset_, !lengthKnown_,
                                                  fileName_, host::system::DecimalSeparator()))
       speech::Speak(text);
   }
@@ -339,7 +452,10 @@ class Download {
   File file_;
   int64_t resumeOffset_ = 0;
   int64_t length_ = 0;
+  bool lengthKnown_ = false;
   bool openEnded_ = false;
+  Address cookieFor_;
+  bool leftTls_ = false;
   bool replacePending_ = false;
   bool inBody_ = false;
   bool reportPending_ = false;
@@ -418,6 +534,8 @@ Header ClassifyHeader(std::string_view line) {
     header.kind = HeaderKind::ContentLength;
   else if (HeaderValue(line, "CONTENT-RANGE", header.value))
     header.kind = HeaderKind::ContentRange;
+  else if (HeaderValue(line, "TRANSFER-ENCODING", header.value))
+    header.kind = HeaderKind::TransferEncoding;
   else
     header.value.clear();
   return header;
@@ -444,6 +562,36 @@ bool ParseContentRangeStart(std::string_view value, int64_t& start) {
   size_t dash = value.find('-');
   if (dash == std::string_view::npos) return false;
   return ParseContentLength(value.substr(0, dash), start);
+}
+
+bool IsChunkedCoding(std::string_view value) {
+  std::string_view last = value.substr(value.rfind(',') + 1);
+  return base::UpperLatin1(base::TrimView(last)) == "CHUNKED";
+}
+
+bool ParseChunkSize(std::string_view line, int64_t& size) {
+  size_t at = 0;
+  int64_t value = 0;
+  for (; at < line.size(); ++at) {
+    char c = line[at];
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+    if (digit < 0) break;
+    if (value > (int64_t{1} << 58)) return false;
+    value = value * 16 + digit;
+  }
+  if (at == 0) return false;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  if (at < line.size() && line[at] != ';') return false;
+  size = value;
+  return true;
+}
+
+std::string HostHeaderValue(const Address& parts) {
+  uint16_t own = parts.tls ? 443 : 80;
+  return parts.port == own ? parts.host : parts.host + ":" + base::Decimal(parts.port);
 }
 
 std::string FormatGeneral3(double value, char separator) {
@@ -518,7 +666,7 @@ void HttpFetchPage(std::string_view address, std::string_view fileName, std::str
   }
   Connection connection(socket);
   std::vector<std::string> lines = {"GET " + parts.path + " HTTP/1.1",
-                                    "Host: " + parts.host,
+                                    "Host: " + HostHeaderValue(parts),
                                     "User-Agent: " + std::string(userAgent),
                                     "Connection: close",
                                     "Accept-Language: pt-br",

@@ -37,7 +37,14 @@ std::string ResolveLocation(const Address& current, std::string_view location);
 // when they are not three digits.
 int ParseStatusCode(std::string_view line);
 
-enum class HeaderKind : uint8_t { Other, Location, ContentType, ContentLength, ContentRange };
+enum class HeaderKind : uint8_t {
+  Other,
+  Location,
+  ContentType,
+  ContentLength,
+  ContentRange,
+  TransferEncoding
+};
 struct Header {
   HeaderKind kind = HeaderKind::Other;
   std::string value;  // trimmed
@@ -49,6 +56,16 @@ bool ParseContentLength(std::string_view value, int64_t& length);
 // The first byte position of a Content-Range value ("bytes 1000-1999/2000").
 bool ParseContentRangeStart(std::string_view value, int64_t& start);
 
+// Whether a Transfer-Encoding value ends in the chunked coding (the body is then chunks).
+bool IsChunkedCoding(std::string_view value);
+
+// The size of a chunk from its size line (hexadecimal digits, then nothing, or blanks and
+// extensions after ";"); false when the line is not one or the size passes 2^62.
+bool ParseChunkSize(std::string_view line, int64_t& size);
+
+// The Host header's value: the host, and the port when it is not the scheme's own.
+std::string HostHeaderValue(const Address& parts);
+
 // The general floating format with 3 significant digits, an exponent written as "E"
 // and its decimal number ("1E3", "1.5E-5"), and the given decimal separator.
 std::string FormatGeneral3(double value, char separator);
@@ -57,8 +74,10 @@ std::string FormatGeneral3(double value, char separator);
 std::vector<std::string> ProgressTexts(int64_t fileSize, int64_t length, int64_t resumeOffset,
                                        bool openEnded, std::string_view fileName, char separator);
 
-// Downloads address into the file; true when stored completely, when an open-ended audio
-// stream ended, or when the answer was handed to HttpFetchPage.
+// Downloads address into the file, byte for byte whatever the body's framing (a length,
+// chunks, or the connection's end); true when stored completely or when an open-ended
+// audio stream ended. The cookie goes only to the address's own host and port, and never
+// over plain HTTP once a redirect left HTTPS.
 bool HttpDownload(std::string_view address, std::string_view fileName, bool click,
                   std::string_view userAgent, std::string_view cookie);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "host/tls/tls.h"
@@ -14,9 +15,8 @@ struct NetState {
   // The TLS layer.
   bool tlsInitialised = false;
   std::unique_ptr<host::tls::Context> context;
-  std::unique_ptr<host::tls::Session> session;
-  int32_t tlsSocket = -1;
-  bool tlsActive = false;
+  // The sessions, by the socket each one is on.
+  std::map<int32_t, std::unique_ptr<host::tls::Session>> sessions;
 };
 
 NetState& State();

@@ -69,8 +69,7 @@ TEST_F(TlsTest, ATrustedServerIsReachedByNameAndByAddress) {
   EXPECT_TRUE(net::HttpDownload(server->Url("/redirect?n=1&to=/data/hello.txt"), Target("c"), false,
                                 "t", ""));
   EXPECT_EQ(ReadFile(Target("c")), "hello over tls\r\n");
-  EXPECT_FALSE(net::TlsActive());
-  EXPECT_EQ(net::TlsSocket(), -1);
+  EXPECT_EQ(net::TlsSessionCount(), 0u);
 }
 
 TEST_F(TlsTest, UntrustedExpiredAndMisnamedCertificatesAreRefused) {
@@ -86,30 +85,74 @@ TEST_F(TlsTest, UntrustedExpiredAndMisnamedCertificatesAreRefused) {
   }
 }
 
-TEST_F(TlsTest, LinesThroughTheSessionAndASecondSessionReplacesTheFirst) {
+TEST_F(TlsTest, LinesThroughTheSessionsOfTwoConnections) {
   auto server = Serve("good");
   uint16_t port = static_cast<uint16_t>(server->port());
   int first = net::TlsConnect("localhost", port);
   ASSERT_GE(first, 0);
-  EXPECT_EQ(net::TlsSocket(), first);
-  EXPECT_TRUE(net::TcpSendLine(first, "GET /data/hello.txt HTTP/1.1"));
-  EXPECT_TRUE(net::TcpSendLine(first, "Host: localhost"));
-  EXPECT_TRUE(net::TcpSendLine(first, ""));
-  auto reader = net::LineReaderNew(first);
-  std::string line;
-  ASSERT_TRUE(net::LineReaderReadLine(reader.get(), line, 10));
-  EXPECT_EQ(line, "HTTP/1.1 200 OK");
-
+  EXPECT_TRUE(net::TlsActive(first));
   int second = net::TlsConnect("localhost", port);
   ASSERT_GE(second, 0);
-  EXPECT_EQ(net::TlsSocket(), second);
-  EXPECT_TRUE(net::TlsActive());
+  // The second session leaves the first one's connection in it.
+  EXPECT_TRUE(net::TlsActive(first));
+  EXPECT_TRUE(net::TlsActive(second));
+  for (int socket : {first, second}) {
+    EXPECT_TRUE(net::TcpSendLine(socket, "GET /data/hello.txt HTTP/1.1"));
+    EXPECT_TRUE(net::TcpSendLine(socket, "Host: localhost"));
+    EXPECT_TRUE(net::TcpSendLine(socket, ""));
+  }
+  for (int socket : {second, first}) {
+    auto reader = net::LineReaderNew(socket);
+    std::string line;
+    ASSERT_TRUE(net::LineReaderReadLine(reader.get(), line, 10));
+    EXPECT_EQ(line, "HTTP/1.1 200 OK");
+  }
   net::TcpClose(first);
-  EXPECT_EQ(net::TlsSocket(), second);
+  EXPECT_FALSE(net::TlsActive(first));
+  EXPECT_TRUE(net::TlsActive(second));
   net::TcpClose(second);
-  EXPECT_EQ(net::TlsSocket(), -1);
-  EXPECT_FALSE(net::TlsActive());
-  EXPECT_FALSE(net::TlsPending());
+  EXPECT_EQ(net::TlsSessionCount(), 0u);
+  EXPECT_FALSE(net::TlsPending(second));
+}
+
+TEST_F(TlsTest, TheCookieIsNotSentOverPlainHttpAfterHttps) {
+  auto server = Serve("good");
+  HttpTestServer plain(root_.path().string());
+  ASSERT_TRUE(plain.started());
+  std::string down = "http://localhost:" + std::to_string(plain.port()) + "/record";
+  ASSERT_TRUE(
+      net::HttpDownload(server->Url("/redirect?n=0&goto=" + down), Target("r"), false, "t", "k=v"));
+  EXPECT_NE(ReadFile(Target("r")).find("GET /record"), std::string::npos);
+  EXPECT_EQ(ReadFile(Target("r")).find("Cookie"), std::string::npos);
+}
+
+TEST_F(TlsTest, APeerThatEndsWithoutAClosingAlertEndsTheData) {
+  // The test servers close their connections without TLS's closing alert, as many do.
+  std::string big = testing_support::PatternBytes(100000, 5);
+  root_.Write("big.bin", big);
+  auto server = Serve("good");
+  testing_support::LinePeer::Options options{Cert("good.pem"), Cert("good.key"), "", 1};
+  std::string payload = (work_.path() / "payload").string();
+  std::ofstream(payload) << "linha\n";
+  options.send = payload;
+  testing_support::LinePeer peer((work_.path()).string(), options);
+  ASSERT_TRUE(peer.started());
+  auto run = testing_support::RunLines({
+      "TRAZDAREDE \"" + server->Url("/data/big.bin?nolength=1") + "\" \"" + Target("n") +
+          "\" \"0\" \"t\" \"\" r",
+      "TRAZDAREDE \"" + server->Url("/data/big.bin?chunked=1") + "\" \"" + Target("c") +
+          "\" \"0\" \"t\" \"\" s",
+      "CONECTA SSL #1 \"localhost\" " + std::to_string(peer.port()),
+      "LE #1 a",
+      "LE #1 b",
+      "CHECA e",
+      "ESCREVE r s \" \" a \" [\" b \"] \" e",
+  });
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.rows[0], "00 linha [] 1");
+  for (const std::string& row : run.rows) EXPECT_EQ(row.find("Erro SSL"), std::string::npos);
+  EXPECT_EQ(ReadFile(Target("n")), big);
+  EXPECT_EQ(ReadFile(Target("c")), big);
 }
 
 TEST_F(TlsTest, WithoutTheLibraryTlsFailsAndPlainConnectionsWork) {
