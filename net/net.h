@@ -40,6 +40,20 @@ struct LineReader {
 // Called on every idle pass while a wait for bytes goes on; false abandons the wait.
 using IdleCheck = std::function<bool()>;
 
+// What the network's waits need from the program above it: a pause that keeps the window
+// alive (and lets the next key in), a look at the window between short waits, the
+// readable wait in microseconds (TIMEOUT_REDE, asked after every connection), and where
+// the TLS read error line is shown. Any may be missing: the network then only sleeps,
+// takes kDefaultReadableWait and shows nothing.
+struct NetHooks {
+  void (*pause)(uint16_t milliseconds) = nullptr;
+  void (*look)() = nullptr;
+  int32_t (*readableWait)() = nullptr;
+  void (*showLine)(std::string_view line) = nullptr;
+};
+// Given by the program; NetReset forgets them.
+void NetSetHooks(const NetHooks& hooks);
+
 // The socket library, started and released in counted pairs.
 bool NetStart();
 void NetStop();

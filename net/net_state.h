@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "host/tls/tls.h"
+#include "net/net.h"
 
 namespace net {
 
 struct NetState {
+  NetHooks hooks;
   int32_t readableWait = 0;  // microseconds; set by every successful TcpConnect
   int startCount = 0;
   // The TLS layer.
@@ -20,5 +22,9 @@ struct NetState {
 };
 
 NetState& State();
+
+// The waits' side of the program (NetHooks), or what stands in for a missing one.
+void Pause(uint16_t milliseconds);
+void Look();
 
 }  // namespace net

@@ -4,11 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#include "host/clock/clock.h"
 #include "host/net/socket.h"
 #include "net/net.h"
 #include "net/net_state.h"
-#include "screen/config.h"
-#include "screen/screen.h"
 
 namespace net {
 namespace {
@@ -42,7 +41,7 @@ int32_t ReceiveWaiting(int32_t socket, void* buffer, size_t size, const IdleChec
     if (idle != nullptr) {
       if (!(*idle)()) return -1;
     } else {
-      screen::PumpAllMessages();
+      Look();
     }
     host::net::WaitReadable(socket, kWaitSliceMicros);
   }
@@ -59,6 +58,23 @@ bool Fill(LineReader& reader, const IdleCheck* idle) {
 NetState& State() {
   static NetState state;
   return state;
+}
+
+void Pause(uint16_t milliseconds) {
+  const NetHooks& hooks = State().hooks;
+  if (hooks.pause != nullptr)
+    hooks.pause(milliseconds);
+  else
+    host::clock::Sleep(milliseconds);
+}
+
+void Look() {
+  const NetHooks& hooks = State().hooks;
+  if (hooks.look != nullptr) hooks.look();
+}
+
+void NetSetHooks(const NetHooks& hooks) {
+  State().hooks = hooks;
 }
 
 bool NetStart() {
@@ -95,12 +111,9 @@ int32_t TcpConnect(std::string_view host, uint16_t port) {
   host::net::SetNonBlocking(descriptor);
 
   NetState& state = State();
-  state.readableWait = kDefaultReadableWait;
-  std::string setting = screen::ConfigRead("ORVALO", "TIMEOUT_REDE");
-  if (!setting.empty()) {
-    screen::ConfigNumber number = screen::ConfigParseInt(setting);
-    state.readableWait = number.whole ? number.value : kDefaultReadableWait;
-  }
+  // TIMEOUT_REDE, read anew after every connection.
+  state.readableWait =
+      state.hooks.readableWait != nullptr ? state.hooks.readableWait() : kDefaultReadableWait;
   return guard.Release();
 }
 
@@ -115,7 +128,7 @@ int32_t TcpListen(uint16_t port) {
 int32_t TcpAccept(int32_t listening) {
   if (listening < 0) return -1;
   // However long the wait, the window keeps painting and taking keys.
-  while (!host::net::WaitReadable(listening, kWaitSliceMicros)) screen::PumpAllMessages();
+  while (!host::net::WaitReadable(listening, kWaitSliceMicros)) Look();
   int32_t accepted = host::net::Accept(listening);
   host::net::SetNonBlocking(accepted);
   return accepted;
@@ -134,7 +147,7 @@ bool TcpReadable(int32_t socket) {
   if (tls && TlsPending(socket)) return true;
   bool readable = host::net::WaitReadable(socket, State().readableWait);
   if (readable && tls) readable = TlsReadable(socket);
-  screen::KeyAvailable();
+  Look();
   return readable;
 }
 
@@ -154,7 +167,7 @@ int32_t NetSend(int32_t socket, const void* bytes, size_t length) {
     if (n != kWouldBlock) return sent > 0 ? static_cast<int32_t>(sent) : n;
     // A peer that takes nothing for this long is not coming back.
     if (++stalledPasses > int64_t{kSendStallSeconds} * 1000000 / kWaitSliceMicros) break;
-    if (!host::net::WaitWritable(socket, kWaitSliceMicros)) screen::PumpAllMessages();
+    if (!host::net::WaitWritable(socket, kWaitSliceMicros)) Look();
   }
   return static_cast<int32_t>(sent);
 }
@@ -225,7 +238,7 @@ LineResult LineReaderReadLineUpTo(LineReader* reader, std::string& line, int32_t
               : kWouldBlock;
       if (received == kWouldBlock) {
         // The count is never reset: the limit bounds the idle time of the whole line.
-        screen::PauseMs(100);
+        Pause(100);
         ++idlePasses;
         if (limitSeconds != 0 && idlePasses > int64_t{limitSeconds} * 10) return LineResult::NoLine;
         if (idle != nullptr && !(*idle)()) return LineResult::NoLine;
@@ -300,6 +313,7 @@ void NetReset() {
   state.sessions.clear();
   state.readableWait = 0;
   state.startCount = 0;
+  state.hooks = NetHooks{};
   state.context.reset();
   state.tlsInitialised = false;
 }

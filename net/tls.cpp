@@ -6,7 +6,6 @@
 #include "host/net/socket.h"
 #include "net/net.h"
 #include "net/net_state.h"
-#include "screen/screen.h"
 
 namespace net {
 namespace {
@@ -85,8 +84,8 @@ int32_t TlsRead(int32_t socket, void* buffer, size_t size) {
     case host::tls::kErrorSyscall:
       return -1;
     default:
-      screen::ScreenWrite("Erro SSL: " + base::Decimal(result.error) + "\r\n");
-      screen::ScreenFlush();
+      if (State().hooks.showLine != nullptr)
+        State().hooks.showLine("Erro SSL: " + base::Decimal(result.error));
       return -1;
   }
 }

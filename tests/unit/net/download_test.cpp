@@ -1,4 +1,4 @@
-// Downloads against the fault-injecting server on loopback.
+// Downloads as TRAZDAREDE makes them, against the fault-injecting server on loopback.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "interpreter/cmd_network.h"
 #include "net/http.h"
 #include "net/net.h"
 #include "screen/screen.h"
@@ -45,7 +46,7 @@ class DownloadTest : public testing::Test {
   std::string Target(const char* name = "out.bin") const { return (work_.path() / name).string(); }
   bool Download(const std::string& path, const std::string& file, bool click = false,
                 const std::string& cookie = "") {
-    return net::HttpDownload(server_->Url(path), file, click, "Teste/1.0", cookie);
+    return interpreter::DownloadSpeaking(server_->Url(path), file, click, "Teste/1.0", cookie);
   }
   // The trace's lines of one kind, without the kind.
   std::vector<std::string> Traced(const std::string& kind) const {
@@ -313,9 +314,9 @@ TEST_F(DownloadTest, HostileAnswersFailCleanly) {
   EXPECT_TRUE(Download("/bigheader?size=100000", Target("big")));
   EXPECT_EQ(ReadFile(Target("big")), "big header page");
   EXPECT_FALSE(Download("/bigheader?size=2000000", Target("huge-header")));
-  EXPECT_FALSE(net::HttpDownload("127.0.0.1/data/big.bin", Target("x"), false, "", ""));
-  EXPECT_FALSE(net::HttpDownload("", Target("x"), false, "", ""));
-  EXPECT_FALSE(net::HttpDownload(server_->Url("/data/big.bin"), "", false, "", ""));
+  EXPECT_FALSE(interpreter::DownloadSpeaking("127.0.0.1/data/big.bin", Target("x"), false, "", ""));
+  EXPECT_FALSE(interpreter::DownloadSpeaking("", Target("x"), false, "", ""));
+  EXPECT_FALSE(interpreter::DownloadSpeaking(server_->Url("/data/big.bin"), "", false, "", ""));
   EXPECT_FALSE(std::filesystem::exists(Target("x")));
   EXPECT_EQ(net::NetStartCount(), 0);
 }

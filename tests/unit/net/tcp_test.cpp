@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "interpreter/cmd_network.h"
 #include "net/net.h"
 #include "screen/config.h"
 #include "support/fixture.h"
@@ -235,6 +236,8 @@ TEST_F(TcpTest, FailedConnectionsLeaveNoSocketOpen) {
 TEST_F(TcpTest, ListenAcceptAndTheReadableWait) {
   testing_support::TempFolder config;
   testing_support::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+  // The setting comes to the network through the program's hooks.
+  interpreter::NetworkHooksInstall();
   const std::pair<const char*, int32_t> settings[] = {
       {"", 20000}, {"abc", 20000}, {"0", 0}, {"5000", 5000}, {"15x", 20000}};
   // Before any outgoing connection the wait is 0.

@@ -54,20 +54,22 @@ std::string ReadFile(const std::string& path) {
 
 TEST_F(TlsTest, ATrustedServerIsReachedByNameAndByAddress) {
   auto server = Serve("good");
-  EXPECT_TRUE(net::HttpDownload(server->Url("/data/hello.txt"), Target("a"), false, "t", ""));
+  EXPECT_TRUE(
+      net::HttpDownload(server->Url("/data/hello.txt"), Target("a"), "t", "", {}).succeeded());
   EXPECT_EQ(ReadFile(Target("a")), "hello over tls\r\n");
   std::string byAddress = "https://127.0.0.1:" + std::to_string(server->port()) + "/data/hello.txt";
-  EXPECT_TRUE(net::HttpDownload(byAddress, Target("b"), false, "t", ""));
+  EXPECT_TRUE(net::HttpDownload(byAddress, Target("b"), "t", "", {}).succeeded());
   EXPECT_EQ(ReadFile(Target("b")), "hello over tls\r\n");
   // The server name goes out in the handshake, an address does not.
-  ASSERT_TRUE(net::HttpDownload(server->Url("/record"), Target("r"), false, "t", ""));
+  ASSERT_TRUE(net::HttpDownload(server->Url("/record"), Target("r"), "t", "", {}).succeeded());
   EXPECT_NE(ReadFile(Target("r")).find("SNI: localhost\r\n"), std::string::npos);
   std::string recordByAddress = "https://127.0.0.1:" + std::to_string(server->port()) + "/record";
-  ASSERT_TRUE(net::HttpDownload(recordByAddress, Target("s"), false, "t", ""));
+  ASSERT_TRUE(net::HttpDownload(recordByAddress, Target("s"), "t", "", {}).succeeded());
   EXPECT_EQ(ReadFile(Target("s")).find("SNI:"), std::string::npos);
   // Redirects keep TLS.
-  EXPECT_TRUE(net::HttpDownload(server->Url("/redirect?n=1&to=/data/hello.txt"), Target("c"), false,
-                                "t", ""));
+  EXPECT_TRUE(
+      net::HttpDownload(server->Url("/redirect?n=1&to=/data/hello.txt"), Target("c"), "t", "", {})
+          .succeeded());
   EXPECT_EQ(ReadFile(Target("c")), "hello over tls\r\n");
   EXPECT_EQ(net::TlsSessionCount(), 0u);
 }
@@ -80,7 +82,8 @@ TEST_F(TlsTest, UntrustedExpiredAndMisnamedCertificatesAreRefused) {
     EXPECT_EQ(net::TlsConnect("localhost", static_cast<uint16_t>(server->port())), -1);
     EXPECT_EQ(testing_support::OpenDescriptorCount(), before);
     // A refused server is a connection failure: nothing said, nothing stored.
-    EXPECT_FALSE(net::HttpDownload(server->Url("/data/hello.txt"), Target(name), false, "t", ""));
+    EXPECT_FALSE(
+        net::HttpDownload(server->Url("/data/hello.txt"), Target(name), "t", "", {}).succeeded());
     EXPECT_FALSE(std::filesystem::exists(Target(name)));
   }
 }
@@ -121,7 +124,8 @@ TEST_F(TlsTest, TheCookieIsNotSentOverPlainHttpAfterHttps) {
   ASSERT_TRUE(plain.started());
   std::string down = "http://localhost:" + std::to_string(plain.port()) + "/record";
   ASSERT_TRUE(
-      net::HttpDownload(server->Url("/redirect?n=0&goto=" + down), Target("r"), false, "t", "k=v"));
+      net::HttpDownload(server->Url("/redirect?n=0&goto=" + down), Target("r"), "t", "k=v", {})
+          .succeeded());
   EXPECT_NE(ReadFile(Target("r")).find("GET /record"), std::string::npos);
   EXPECT_EQ(ReadFile(Target("r")).find("Cookie"), std::string::npos);
 }
@@ -160,10 +164,12 @@ TEST_F(TlsTest, WithoutTheLibraryTlsFailsAndPlainConnectionsWork) {
   net::NetReset();
   auto tlsServer = Serve("good");
   EXPECT_EQ(net::TlsConnect("localhost", static_cast<uint16_t>(tlsServer->port())), -1);
-  EXPECT_FALSE(net::HttpDownload(tlsServer->Url("/data/hello.txt"), Target("t"), false, "t", ""));
+  EXPECT_FALSE(
+      net::HttpDownload(tlsServer->Url("/data/hello.txt"), Target("t"), "t", "", {}).succeeded());
   HttpTestServer plain(root_.path().string());
   ASSERT_TRUE(plain.started());
-  EXPECT_TRUE(net::HttpDownload(plain.Url("/data/hello.txt"), Target("p"), false, "t", ""));
+  EXPECT_TRUE(
+      net::HttpDownload(plain.Url("/data/hello.txt"), Target("p"), "t", "", {}).succeeded());
   EXPECT_EQ(ReadFile(Target("p")), "hello over tls\r\n");
 }
 
