@@ -1,6 +1,6 @@
 // Download throughput on loopback: TRAZDAREDE against curl, side by side in one run, from
-// the same local server, into files of the same folder. Prints both rates and the ratio
-// (goal: TRAZDAREDE at least 0.9 of curl).
+// the same local server, into files of the same folder, with a length and in chunks.
+// Prints both rates and the ratios (goal: TRAZDAREDE at least 0.9 of curl).
 //
 // Usage: download_bench [megabytes (default 256)] [rounds (default 3)]
 #include <fcntl.h>
@@ -139,34 +139,48 @@ int main(int argc, char** argv) {
 
   interpreter::StartModules();
   interpreter::ScriptSetup("download_bench");
-  std::vector<double> ours, theirs;
-  for (int round = 0; round < rounds; ++round) {
-    // Alternating who goes first evens out the page cache and the machine's other load.
-    if (round % 2 == 0) {
-      ours.push_back(TimeTrazDaRede(url, folder / "ours.bin"));
-      theirs.push_back(TimeCurl(url, folder / "curl.bin"));
-    } else {
-      theirs.push_back(TimeCurl(url, folder / "curl.bin"));
-      ours.push_back(TimeTrazDaRede(url, folder / "ours.bin"));
+  // The same file with a length and in chunks of 32 KB (the stored bytes are the same).
+  struct Framing {
+    const char* name;
+    const char* label;
+    std::string url;
+  };
+  const Framing framings[] = {
+      {"length", "", url},
+      {"chunked", "chunked ", url + "?chunked=1&chunksize=32768"},
+  };
+  for (const Framing& framing : framings) {
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+      // Alternating who goes first evens out the page cache and the machine's other load.
+      if (round % 2 == 0) {
+        ours.push_back(TimeTrazDaRede(framing.url, folder / "ours.bin"));
+        theirs.push_back(TimeCurl(framing.url, folder / "curl.bin"));
+      } else {
+        theirs.push_back(TimeCurl(framing.url, folder / "curl.bin"));
+        ours.push_back(TimeTrazDaRede(framing.url, folder / "ours.bin"));
+      }
+      if (stdfs::file_size(folder / "ours.bin") != megabytes << 20 ||
+          stdfs::file_size(folder / "curl.bin") != megabytes << 20) {
+        std::fprintf(stderr, "a %s download came out short\n", framing.name);
+        return 1;
+      }
     }
-    if (stdfs::file_size(folder / "ours.bin") != megabytes << 20 ||
-        stdfs::file_size(folder / "curl.bin") != megabytes << 20) {
-      std::fprintf(stderr, "a download came out short\n");
-      return 1;
-    }
+    double best = *std::min_element(ours.begin(), ours.end());
+    double bestCurl = *std::min_element(theirs.begin(), theirs.end());
+    std::printf("%sdownload of %zu MB over loopback, best of %d rounds\n", framing.label, megabytes,
+                rounds);
+    for (int i = 0; i < rounds; ++i)
+      std::printf("  round %d: TRAZDAREDE %.3f s, curl %.3f s\n", i + 1,
+                  ours[static_cast<size_t>(i)], theirs[static_cast<size_t>(i)]);
+    std::printf("%sTRAZDAREDE: %.1f MB/s\n", framing.label, static_cast<double>(megabytes) / best);
+    std::printf("%scurl:       %.1f MB/s\n", framing.label,
+                static_cast<double>(megabytes) / bestCurl);
+    std::printf("%sratio (TRAZDAREDE / curl): %.2f (goal at least 0.90)\n", framing.label,
+                bestCurl / best);
   }
   close(server.input);
   Wait(server.pid);
-
-  double best = *std::min_element(ours.begin(), ours.end());
-  double bestCurl = *std::min_element(theirs.begin(), theirs.end());
-  std::printf("download of %zu MB over loopback, best of %d rounds\n", megabytes, rounds);
-  for (int i = 0; i < rounds; ++i)
-    std::printf("  round %d: TRAZDAREDE %.3f s, curl %.3f s\n", i + 1, ours[static_cast<size_t>(i)],
-                theirs[static_cast<size_t>(i)]);
-  std::printf("TRAZDAREDE: %.1f MB/s\n", static_cast<double>(megabytes) / best);
-  std::printf("curl:       %.1f MB/s\n", static_cast<double>(megabytes) / bestCurl);
-  std::printf("ratio (TRAZDAREDE / curl): %.2f (goal at least 0.90)\n", bestCurl / best);
   stdfs::remove_all(folder);
   interpreter::StopModules();
   return 0;

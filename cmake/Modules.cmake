@@ -79,6 +79,9 @@ endfunction()
 # The layers, bottom to top.  A new module is one line here, placed above what it uses.
 orvalo_module(base)
 orvalo_module(host DEPENDS base)
+# The network: sockets, TLS, the HTTP client. It neither speaks nor reads keys; its waits
+# reach the window through hooks the interpreter gives it.
+orvalo_module(net DEPENDS host)
 # The console core: text grid, key queue, pump and waits, configuration, clipboard,
 # tone, pictures, magnifier, Braille.
 orvalo_module(screen DEPENDS host)
@@ -86,9 +89,8 @@ orvalo_module(screen DEPENDS host)
 orvalo_module(engines_diphone FOLDER engines/diphone DEPENDS host)
 orvalo_module(engines_marela FOLDER engines/marela DEPENDS host)
 orvalo_module(speech DEPENDS screen engines_diphone engines_marela)
-# The speaking screen tools, and the network and desktop-automation facilities.
+# The speaking screen tools and the desktop-automation facilities.
 orvalo_module(console DEPENDS speech)
-orvalo_module(net DEPENDS speech)
 orvalo_module(automation DEPENDS speech)
 # Command handlers over everything below.
 orvalo_module(interpreter EXCLUDE "/interpreter/main/" DEPENDS console net automation)

@@ -59,9 +59,13 @@ void ChannelReadLine(int channel, std::string& line) {
   line.clear();
   if (channel >= 0 && channel < kChannels &&
       state.channels[static_cast<size_t>(channel)].kind == ChannelKind::Network) {
-    bool read = net::LineReaderReadLine(
-        state.channels[static_cast<size_t>(channel)].connection.reader(), line, kNetworkLineLimit);
-    state.ioStatus = read ? 0 : 1;
+    // Lines are whole up to the largest value, as file lines are; a longer one is skipped.
+    net::LineResult read = net::LineReaderReadLineUpTo(
+        state.channels[static_cast<size_t>(channel)].connection.reader(), line, kNetworkLineLimit,
+        state.maxValueBytes);
+    state.ioStatus = read == net::LineResult::Line      ? 0
+                     : read == net::LineResult::TooLong ? host::fs::kIoLineTooLong
+                                                        : 1;
     return;
   }
   const bool readable =

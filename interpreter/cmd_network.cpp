@@ -1,11 +1,16 @@
 // Network commands: INTERNET, CONECTA, ATIVASSL, SERVE, OBSERVA, HTTP, TRAZDAREDE and IP.
-// LE, ESCREVE and FECHA reach connections through the channel table.
+// LE, ESCREVE and FECHA reach connections through the channel table. The network itself
+// neither speaks nor reads keys: what the user hears and answers is done here.
+#include "interpreter/cmd_network.h"
+
 #include "base/bytes.h"
+#include "host/system/locale.h"
 #include "interpreter/channel.h"
 #include "interpreter/commands.h"
 #include "interpreter/readers.h"
 #include "net/http.h"
 #include "net/net.h"
+#include "screen/config.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
 
@@ -31,9 +36,145 @@ void OpenConnection(int channel, int32_t socket) {
   record.kind = ChannelKind::Network;
 }
 
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEscape = 27;
+constexpr uint8_t kSpace = 32;
+
+int32_t ReadableWaitSetting() {
+  std::string setting = screen::ConfigRead("ORVALO", "TIMEOUT_REDE");
+  if (setting.empty()) return net::kDefaultReadableWait;
+  screen::ConfigNumber number = screen::ConfigParseInt(setting);
+  return number.whole ? number.value : net::kDefaultReadableWait;
+}
+
+void LookAtWindow() {
+  screen::KeyAvailable();
+}
+
+void ShowNetworkLine(std::string_view line) {
+  screen::ScreenWrite(std::string(line) + "\r\n");
+  screen::ScreenFlush();
+}
+
+// Asks whether to stop; true when the user answers S.
+bool AskToStop() {
+  speech::WriteLineSpeak("Deseja parar o download?");
+  uint8_t answer = speech::KeyReadEcho();
+  screen::ScreenWriteChar(static_cast<char>(answer));
+  screen::ScreenWrite("\r\n");
+  screen::ScreenFlush();
+  if (answer != 'S' && answer != 's') return false;
+  speech::WriteLineSpeak("O download foi interrompido.");
+  return true;
+}
+
+// A download's voice and keys: the click after each block, Enter for the progress
+// report, Space for the click, Esc to ask whether to stop.
+class DownloadVoice {
+ public:
+  DownloadVoice(std::string_view fileName, bool click) : fileName_(fileName), click_(click) {}
+
+  int operator()(const net::DownloadProgress& progress) {
+    using Event = net::DownloadProgress::Event;
+    switch (progress.event) {
+      case Event::Resuming:
+        speech::WriteLineSpeak("Retomando download");
+        return 0;
+      case Event::Block:
+        if (click_) speech::Click();
+        if (reportPending_) {
+          reportPending_ = false;
+          SpeakProgress(progress);
+        }
+        break;
+      case Event::Waiting:
+        break;
+    }
+    if (!screen::KeyAvailable()) return 0;
+    return HandleKey(screen::KeyRead(), progress) ? 0 : 1;
+  }
+
+ private:
+  // One key of the download's own: false when the user chose to stop.
+  bool HandleKey(uint8_t key, const net::DownloadProgress& progress) {
+    if (key == kEnter) {
+      // Before the body there is nothing to report yet: the report follows the first block.
+      if (progress.inBody)
+        SpeakProgress(progress);
+      else
+        reportPending_ = true;
+    } else if (key == kSpace) {
+      click_ = !click_;
+    } else if (key == kEscape && AskToStop()) {
+      return false;
+    }
+    return true;
+  }
+
+  void SpeakProgress(const net::DownloadProgress& progress) {
+    for (const std::string& text :
+         net::ProgressTexts(progress.fileBytes, progress.length, progress.resumeOffset,
+                            !progress.lengthKnown, fileName_, host::system::DecimalSeparator()))
+      speech::Speak(text);
+  }
+
+  std::string fileName_;
+  bool click_;
+  bool reportPending_ = false;
+};
+
+// Says what went wrong with a download, if anything is to be said.
+void SayDownloadOutcome(const net::HttpOutcome& outcome, std::string_view fileName) {
+  using net::HttpResult;
+  switch (outcome.result) {
+    case HttpResult::NoNetwork:
+      speech::WriteLineSpeak("Erro! provavelmente, n\xE3o haja conex\xE3o com a internet.");
+      break;
+    case HttpResult::FileOpenFailed:
+      speech::WriteLineSpeak("Erro na abertura do arquivo " + std::string(fileName));
+      break;
+    case HttpResult::FileWriteFailed:
+      speech::WriteLineSpeak("Erro na escrita de arquivo " + std::string(fileName));
+      break;
+    case HttpResult::TooManyRedirects:
+      speech::WriteLineSpeak("Erro http: redirecionamentos demais.");
+      break;
+    case HttpResult::HttpStatus:
+      if (outcome.status == 400)
+        speech::WriteLineSpeak("Erro http400:Requisi\xE7\xE3o http n\xE3o foi bem formulada.");
+      else if (outcome.status == 404)
+        speech::WriteLineSpeak("Erro http404: P\xE1gina n\xE3o encontrada.");
+      else
+        speech::WriteLineSpeak("Erro http" + base::Decimal(outcome.status) + ".");
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
+void NetworkHooksInstall() {
+  net::NetHooks hooks;
+  hooks.pause = screen::PauseMs;
+  hooks.look = LookAtWindow;
+  hooks.readableWait = ReadableWaitSetting;
+  hooks.showLine = ShowNetworkLine;
+  net::NetSetHooks(hooks);
+}
+
+bool DownloadSpeaking(std::string_view address, std::string_view fileName, bool click,
+                      std::string_view userAgent, std::string_view cookie) {
+  NetworkHooksInstall();
+  DownloadVoice voice(fileName, click);
+  net::ProgressCallback progress = [&voice](const net::DownloadProgress& p) { return voice(p); };
+  net::HttpOutcome outcome = net::HttpDownload(address, fileName, userAgent, cookie, progress);
+  SayDownloadOutcome(outcome, fileName);
+  return outcome.succeeded();
+}
+
 bool CmdInternet(std::string_view argument) {
+  NetworkHooksInstall();
   std::string word = base::UpperLatin1(base::TrimView(argument));
   if (word == "INICIA") {
     net::NetStart();
@@ -47,6 +188,7 @@ bool CmdInternet(std::string_view argument) {
 }
 
 bool CmdConecta(std::string_view argument) {
+  NetworkHooksInstall();
   InterpreterState& state = State();
   std::string_view rest = base::TrimView(argument);
   if (base::StartsWithUpper(rest, "SSL ")) {
@@ -89,6 +231,7 @@ bool CmdConecta(std::string_view argument) {
 }
 
 bool CmdAtivaSsl(std::string_view argument) {
+  NetworkHooksInstall();
   InterpreterState& state = State();
   std::string_view rest = argument;
   int channel = 0;
@@ -107,6 +250,7 @@ bool CmdAtivaSsl(std::string_view argument) {
 }
 
 bool CmdServe(std::string_view argument) {
+  NetworkHooksInstall();
   std::string_view rest = argument;
   int channel = 0;
   std::string portText;
@@ -125,6 +269,7 @@ bool CmdServe(std::string_view argument) {
 }
 
 bool CmdObserva(std::string_view argument) {
+  NetworkHooksInstall();
   std::string_view rest = base::TrimView(argument);
   bool keyboard = base::StartsWithUpper(rest, "TECLADO ");
   int channel = 0;
@@ -167,7 +312,7 @@ bool CmdTrazDaRede(std::string_view argument) {
   int code = 0;
   if (!ReadTarget(rest, code)) return false;
   if (click != "0" && click != "1") return false;
-  bool stored = net::HttpDownload(address, fileName, click == "1", userAgent, cookie);
+  bool stored = DownloadSpeaking(address, fileName, click == "1", userAgent, cookie);
   Variable(code) = stored ? "0" : "1";
   if (stored) return true;
   State().ioStatus = 1;

@@ -1,5 +1,5 @@
 // The HTTP client: address splitting, the request, the status and header lines, the
-// block loop with its keys, the progress report, and page fetches.
+// body by its framing, the progress texts, and page fetches.
 #include "net/http.h"
 
 #include <algorithm>
@@ -11,19 +11,12 @@
 #include "base/bytes.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
-#include "host/system/locale.h"
 #include "net/net.h"
-#include "screen/screen.h"
-#include "speech/speech.h"
 
 namespace net {
 namespace {
 
 using host::fs::File;
-
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kSpace = 32;
 
 bool HasControlByte(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
@@ -95,133 +88,229 @@ bool SendLines(int32_t socket, const std::vector<std::string>& lines) {
   return ok;
 }
 
-// Asks whether to stop; true when the user answers S.
-bool AskToStop() {
-  speech::WriteLineSpeak("Deseja parar o download?");
-  uint8_t answer = speech::KeyReadEcho();
-  screen::ScreenWriteChar(static_cast<char>(answer));
-  screen::ScreenWrite("\r\n");
-  screen::ScreenFlush();
-  if (answer != 'S' && answer != 's') return false;
-  speech::WriteLineSpeak("O download foi interrompido.");
-  return true;
-}
+// How an answer's body ends.
+enum class Framing : uint8_t { Length, Chunked, UntilClose };
 
-// One download: its file, its counts and the keys that steer it.
-class Download {
+// A chunk's size line or a trailer line may not be longer than this.
+constexpr size_t kMaxFramingLine = 4096;
+// Nor may the trailer section be.
+constexpr size_t kMaxTrailerBytes = size_t{1} << 16;
+
+// The bytes of a body as its framing gives them, without the framing.
+class BodyReader {
  public:
-  Download(std::string_view fileName, bool click, std::string_view userAgent,
-           std::string_view cookie)
-      : fileName_(fileName),
-        hostPath_(host::fs::ToHostPath(fileName)),
-        userAgent_(userAgent),
-        cookie_(cookie),
-        click_(click) {}
+  BodyReader(LineReader* reader, Framing framing, int64_t length, const IdleCheck* idle)
+      : reader_(reader),
+        framing_(framing),
+        left_(framing == Framing::Length ? length : 0),
+        idle_(idle) {
+    if (framing == Framing::Length && length == 0) state_ = State::Done;
+  }
 
-  bool Run(std::string_view address) {
-    std::string current(address);
-    for (int redirects = 0;; ++redirects) {
-      Address parts;
-      if (!SplitAddress(current, parts)) return false;
-      std::string next;
-      Outcome outcome = Request(parts, next);
-      if (outcome == Outcome::Redirect) {
-        if (redirects >= kMaxRedirects) {
-          speech::WriteLineSpeak("Erro http: redirecionamentos demais.");
-          return false;
-        }
-        current = ResolveLocation(parts, next);
+  // Up to size bytes of the body; fewer only when it ended, failed or the wait for it was
+  // abandoned (finished() then says so).
+  size_t Read(char* out, size_t size) {
+    size_t got = 0;
+    while (got < size && state_ == State::Going) {
+      if (framing_ == Framing::Chunked && left_ == 0) {
+        if (!NextChunk()) state_ = State::Failed;
         continue;
       }
-      if (outcome == Outcome::Page) {
-        HttpFetchPage(current, fileName_, userAgent_, cookie_);
+      size_t wanted = size - got;
+      if (framing_ != Framing::UntilClose)
+        wanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(wanted), left_));
+      size_t taken = LineReaderTake(reader_, out + got, wanted, idle_);
+      got += taken;
+      if (framing_ != Framing::UntilClose) left_ -= static_cast<int64_t>(taken);
+      if (taken < wanted) {
+        // The connection ended: the end of a body that runs to it, if it ended in order.
+        state_ =
+            framing_ == Framing::UntilClose && reader_->count == 0 ? State::Done : State::Failed;
+      } else if (framing_ == Framing::Length && left_ == 0) {
+        state_ = State::Done;
+      }
+    }
+    return got;
+  }
+
+  bool finished() const { return state_ != State::Going; }
+  bool complete() const { return state_ == State::Done; }
+
+ private:
+  enum class State : uint8_t { Going, Done, Failed };
+
+  // One line of the chunk framing, which must end in LF (one CR before it is dropped).
+  bool FramingLine(std::string& line) {
+    line.clear();
+    while (line.size() <= kMaxFramingLine) {
+      char c = 0;
+      if (LineReaderTake(reader_, &c, 1, idle_) != 1) return false;
+      if (c == '\n') {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;
       }
-      return outcome == Outcome::Stored;
+      line += c;
+    }
+    return false;
+  }
+
+  // Ends the chunk before (its data must be followed by a line end) and reads the next
+  // size; at the last chunk, its trailer section, which ends the body.
+  bool NextChunk() {
+    std::string line;
+    if (!firstChunk_ && (!FramingLine(line) || !line.empty())) return false;
+    firstChunk_ = false;
+    int64_t size = 0;
+    if (!FramingLine(line) || !ParseChunkSize(line, size)) return false;
+    if (size > 0) {
+      left_ = size;
+      return true;
+    }
+    size_t trailer = 0;
+    do {
+      if (!FramingLine(line)) return false;
+      trailer += line.size() + 2;
+      if (trailer > kMaxTrailerBytes) return false;
+    } while (!line.empty());
+    state_ = State::Done;
+    return true;
+  }
+
+  LineReader* reader_;
+  Framing framing_;
+  int64_t left_;  // bytes still due: of the body (Length) or of the current chunk
+  const IdleCheck* idle_;
+  State state_ = State::Going;
+  bool firstChunk_ = true;
+};
+
+// Sends a GET request for the address's path with the header lines and the blank line
+// that ends them.
+void SendRequest(int32_t socket, const Address& parts, const std::vector<std::string>& headers) {
+  std::vector<std::string> lines = {"GET " + parts.path + " HTTP/1.1"};
+  lines.insert(lines.end(), headers.begin(), headers.end());
+  lines.emplace_back();
+  SendLines(socket, lines);
+}
+
+// One download: its file, its counts, and the caller's progress callback.
+class Download {
+ public:
+  Download(std::string_view fileName, std::string_view userAgent, std::string_view cookie,
+           const ProgressCallback& progress)
+      : hostPath_(host::fs::ToHostPath(fileName)),
+        userAgent_(userAgent),
+        cookie_(cookie),
+        progress_(progress) {}
+
+  HttpOutcome Run(std::string_view address) {
+    std::string current(address);
+    for (int redirects = 0;; ++redirects) {
+      if (!SplitAddress(current, outcome_.address)) return Finish(HttpResult::BadAddress);
+      const Address& parts = outcome_.address;
+      if (redirects == 0) cookieFor_ = parts;
+      leftTls_ = leftTls_ || (redirects > 0 && !parts.tls && cookieFor_.tls);
+      std::string next;
+      redirect_ = false;
+      HttpResult result = Request(parts, next);
+      if (!redirect_) return Finish(result);
+      if (redirects >= kMaxRedirects) return Finish(HttpResult::TooManyRedirects);
+      current = ResolveLocation(parts, next);
     }
   }
 
  private:
-  enum class Outcome : uint8_t { Stored, Failed, Redirect, Page };
-
-  Outcome Request(const Address& parts, std::string& location) {
-    NetSession net;
-    if (!net.started()) {
-      speech::WriteLineSpeak("Erro! provavelmente, n\xE3o haja conex\xE3o com a internet.");
-      return Outcome::Failed;
+  HttpOutcome Finish(HttpResult result) {
+    outcome_.result = result;
+    file_.Close();
+    int64_t size = 0;
+    if (host::fs::EntryExists(hostPath_)) {
+      File file;
+      if (file.Open(hostPath_, File::Mode::Read) == host::fs::kIoOk) file.Size(size);
     }
-    int32_t socket = Connect(parts);
-    if (socket < 0) return Outcome::Failed;
-    Connection connection(socket);
+    outcome_.fileBytes = size;
+    return outcome_;
+  }
 
+  // The cookie was given for the first address: another host or port never gets it, nor
+  // does plain HTTP after HTTPS.
+  bool CookieGoesTo(const Address& parts) const {
+    return !cookie_.empty() && !leftTls_ && parts.port == cookieFor_.port &&
+           base::UpperLatin1(parts.host) == base::UpperLatin1(cookieFor_.host) &&
+           (parts.tls || !cookieFor_.tls);
+  }
+
+  // One request; with redirect_ set, location is the next address to ask.
+  HttpResult Request(const Address& parts, std::string& location) {
+    NetSession net;
+    if (!net.started()) return HttpResult::NoNetwork;
     // A file already there is resumed from its size.
     file_.Close();
     resumeOffset_ = 0;
     bool exists = host::fs::EntryExists(hostPath_);
+    std::vector<std::string> lines = {"User-Agent: " + userAgent_, "Accept: */*",
+                                      "Host: " + HostHeaderValue(parts), "Connection: close"};
+    // The connection comes first: a server that cannot be reached leaves the file alone.
+    int32_t socket = Connect(parts);
+    if (socket < 0) return HttpResult::ConnectFailed;
+    auto connection = std::make_unique<Connection>(socket);
     if (exists) {
       if (file_.Open(hostPath_, File::Mode::Append) != host::fs::kIoOk ||
-          file_.Size(resumeOffset_) != host::fs::kIoOk) {
-        speech::WriteLineSpeak("Erro na abertura do arquivo " + fileName_);
-        return Outcome::Failed;
-      }
+          file_.Size(resumeOffset_) != host::fs::kIoOk)
+        return HttpResult::FileOpenFailed;
+      lines.push_back("Range: bytes=" + base::Decimal(resumeOffset_) + "-");
     }
-    std::vector<std::string> lines = {"GET " + parts.path + " HTTP/1.1",
-                                      "User-Agent: " + userAgent_, "Accept: */*",
-                                      "Host: " + parts.host, "Connection: close"};
-    if (exists) lines.push_back("Range: bytes=" + base::Decimal(resumeOffset_) + "-");
-    if (!cookie_.empty()) lines.push_back("Cookie: " + cookie_);
-    lines.emplace_back();
-    SendLines(socket, lines);
+    if (CookieGoesTo(parts)) lines.push_back("Cookie: " + cookie_);
+    SendRequest(socket, parts, lines);
 
-    LineReader* reader = connection.reader();
-    IdleCheck idle = [this] { return OnIdle(); };
+    LineReader* reader = connection->reader();
+    IdleCheck idle = [this] { return Report(DownloadProgress::Event::Waiting); };
     std::string line;
-    if (!LineReaderReadLine(reader, line, 0, &idle) && stopped_) return Outcome::Failed;
+    if (!LineReaderReadLine(reader, line, 0, &idle) && stopped_) return HttpResult::Stopped;
     int status = ParseStatusCode(line);
-    switch (status) {
-      case 200:
-        // The file is replaced only once the whole header section has come: an answer cut
-        // short before its body must not cost the part already saved.
-        break;
-      case 206:
-        if (exists) speech::WriteLineSpeak("Retomando download");
-        break;
-      case 400:
-        speech::WriteLineSpeak("Erro http400:Requisi\xE7\xE3o http n\xE3o foi bem formulada.");
-        return Outcome::Failed;
-      case 404:
-        speech::WriteLineSpeak("Erro http404: P\xE1gina n\xE3o encontrada.");
-        return Outcome::Failed;
-      default:
-        break;
-    }
+    outcome_.status = status;
+    // 400 and 404 are answered at once, whatever follows.
+    if (status == 400 || status == 404) return HttpResult::HttpStatus;
+    // The file is replaced only once the whole header section has come: an answer cut
+    // short before its body must not cost the part already saved.
+    if (status == 206 && exists && !Report(DownloadProgress::Event::Resuming))
+      return HttpResult::Stopped;
 
     std::string contentType;
     int64_t length = 0;
+    bool lengthGiven = false;
+    bool coded = false, chunked = false;
     size_t headerBytes = 0;
     while (true) {
       // A connection that ends inside the header section gave no answer to act on.
-      if (!LineReaderReadLine(reader, line, 0, &idle)) return Outcome::Failed;
+      if (LineReaderReadLineUpTo(reader, line, 0, kMaxHeaderBytes, &idle) != LineResult::Line)
+        return stopped_ ? HttpResult::Stopped : HttpResult::BadAnswer;
       if (line.empty()) break;
       headerBytes += line.size();
-      if (headerBytes > kMaxHeaderBytes) return Outcome::Failed;
+      if (headerBytes > kMaxHeaderBytes) return HttpResult::BadAnswer;
       Header header = ClassifyHeader(line);
       switch (header.kind) {
         case HeaderKind::Location:
           location = header.value;
-          return Outcome::Redirect;
+          redirect_ = true;
+          return HttpResult::Stored;
         case HeaderKind::ContentType:
           contentType = header.value;
           break;
         case HeaderKind::ContentLength:
-          if (!ParseContentLength(header.value, length)) return Outcome::Failed;
+          if (!ParseContentLength(header.value, length)) return HttpResult::BadAnswer;
+          lengthGiven = true;
+          break;
+        case HeaderKind::TransferEncoding:
+          coded = true;
+          chunked = IsChunkedCoding(header.value);
           break;
         case HeaderKind::ContentRange: {
           // A part that does not start where the file ends would corrupt it.
           int64_t start = 0;
           if (status == 206 && ParseContentRangeStart(header.value, start) &&
               start != resumeOffset_)
-            return Outcome::Failed;
+            return HttpResult::BadAnswer;
           break;
         }
         case HeaderKind::Other:
@@ -229,121 +318,98 @@ class Download {
       }
     }
     // Only a whole resource, or the part that continues an existing file, is stored.
-    if (status != 200 && !(status == 206 && exists)) {
-      if (status >= 0) speech::WriteLineSpeak("Erro http" + base::Decimal(status) + ".");
-      return Outcome::Failed;
-    }
+    if (status != 200 && !(status == 206 && exists))
+      return status >= 0 ? HttpResult::HttpStatus : HttpResult::BadAnswer;
 
     // A whole answer replaces the file when its first byte is in hand, so an answer that
     // brings nothing leaves the part saved before as it was.
     replacePending_ = status == 200;
     if (replacePending_) resumeOffset_ = 0;
-    openEnded_ = false;
-    if (length == 0) {
-      if (base::UpperLatin1(std::string_view(contentType).substr(0, 5)) != "AUDIO") {
-        file_.Close();
-        return Outcome::Page;
-      }
-      length = kOpenEndedLength;
-      openEnded_ = true;
-    }
-    length_ = length;
-    return Body(reader) ? Outcome::Stored : Outcome::Failed;
+    // Chunks when the coding says so; otherwise the length; otherwise (or under another
+    // coding) the body runs to the connection's end.
+    Framing framing = chunked                 ? Framing::Chunked
+                      : lengthGiven && !coded ? Framing::Length
+                                              : Framing::UntilClose;
+    lengthKnown_ = framing == Framing::Length;
+    length_ = lengthKnown_ ? length : 0;
+    // Audio without a length is a stream to record until it stops or the user stops it.
+    openEnded_ =
+        !lengthKnown_ && base::UpperLatin1(std::string_view(contentType).substr(0, 5)) == "AUDIO";
+    return Body(reader, framing);
   }
 
-  bool Body(LineReader* reader) {
-    IdleCheck idle = [this] { return OnIdle(); };
+  HttpResult Body(LineReader* reader, Framing framing) {
+    IdleCheck idle = [this] { return Report(DownloadProgress::Event::Waiting); };
+    BodyReader body(reader, framing, length_, &idle);
     std::unique_ptr<char[]> block(new char[kDownloadBlock]);
-    int64_t remaining = length_;
     inBody_ = true;
-    while (true) {
-      size_t wanted = static_cast<size_t>(std::min<int64_t>(remaining, kDownloadBlock));
-      size_t taken = LineReaderTake(reader, block.get(), wanted, &idle);
-      if (taken > 0 && !ReplaceIfPending()) return false;
+    while (!body.finished()) {
+      size_t taken = body.Read(block.get(), kDownloadBlock);
+      if (taken > 0 && !ReplaceIfPending()) return HttpResult::FileOpenFailed;
       // Bytes of a block cut short are kept too, so a resumed download loses nothing.
       if (taken > 0 && file_.Write(std::string_view(block.get(), taken)) != host::fs::kIoOk) {
-        speech::WriteLineSpeak("Erro na escrita de arquivo " + fileName_);
         file_.Close();
-        return false;
+        return HttpResult::FileWriteFailed;
       }
-      if (!openEnded_) remaining -= static_cast<int64_t>(taken);
-      if (taken == 0 || taken < wanted || stopped_) break;
-      if (click_) speech::Click();
-      if (reportPending_) {
-        reportPending_ = false;
-        SpeakProgress();
-      }
-      if (screen::KeyAvailable() && !HandleKey(screen::KeyRead())) break;
+      outcome_.bodyBytes += static_cast<int64_t>(taken);
+      if (taken == 0 || stopped_) break;
+      if (!Report(DownloadProgress::Event::Block)) break;
     }
     inBody_ = false;
-    bool complete = openEnded_ || remaining == 0;
+    // Stopped by the user, only an open-ended stream is whole; one that runs to the
+    // connection's end is whole however that end came; anything else when its framing
+    // says it ended.
+    HttpResult result = stopped_ ? (openEnded_ ? HttpResult::StreamEnded : HttpResult::Stopped)
+                        : openEnded_ && framing == Framing::UntilClose ? HttpResult::StreamEnded
+                        : body.complete()
+                            ? (openEnded_ ? HttpResult::StreamEnded : HttpResult::Stored)
+                            : HttpResult::Cut;
+    bool complete = result == HttpResult::Stored || result == HttpResult::StreamEnded;
     // A whole answer with an empty body is an empty file.
-    if (complete && !ReplaceIfPending()) return false;
-    int32_t closed = file_.Close();
-    if (closed != host::fs::kIoOk) {
-      speech::WriteLineSpeak("Erro na escrita de arquivo " + fileName_);
-      return false;
-    }
-    return complete;
+    if (complete && !ReplaceIfPending()) return HttpResult::FileOpenFailed;
+    if (file_.Close() != host::fs::kIoOk) return HttpResult::FileWriteFailed;
+    return result;
   }
 
-  // Empties the file for a whole answer, once; false (said) when it cannot be made.
+  // Empties the file for a whole answer, once; false when it cannot be made.
   bool ReplaceIfPending() {
     if (!replacePending_) return true;
     replacePending_ = false;
     file_.Close();
-    if (file_.Open(hostPath_, File::Mode::Replace) != host::fs::kIoOk) {
-      speech::WriteLineSpeak("Erro na abertura do arquivo " + fileName_);
-      return false;
-    }
-    return true;
+    return file_.Open(hostPath_, File::Mode::Replace) == host::fs::kIoOk;
   }
 
-  // While a wait goes on: false when the user chose to stop.
-  bool OnIdle() {
+  // Tells the caller where the download stands; false when it asked to stop.
+  bool Report(DownloadProgress::Event event) {
     if (stopped_) return false;
-    if (!screen::KeyAvailable()) return true;
-    return HandleKey(screen::KeyRead());
+    if (!progress_) return true;
+    DownloadProgress progress;
+    progress.event = event;
+    progress.inBody = inBody_;
+    if (!replacePending_ && file_.IsOpen()) file_.Size(progress.fileBytes);
+    progress.length = length_;
+    progress.resumeOffset = resumeOffset_;
+    progress.lengthKnown = lengthKnown_;
+    if (progress_(progress) != 0) stopped_ = true;
+    return !stopped_;
   }
 
-  // One key of the download's own: false when the user chose to stop.
-  bool HandleKey(uint8_t key) {
-    if (key == kEnter) {
-      // Before the body there is nothing to report yet: the report follows the first block.
-      if (inBody_)
-        SpeakProgress();
-      else
-        reportPending_ = true;
-    } else if (key == kSpace) {
-      click_ = !click_;
-    } else if (key == kEscape && AskToStop()) {
-      stopped_ = true;
-      return false;
-    }
-    return true;
-  }
-
-  void SpeakProgress() {
-    int64_t size = 0;
-    if (!replacePending_) file_.Size(size);
-    for (const std::string& text : ProgressTexts(size, length_, resumeOffset_, openEnded_,
-                                                 fileName_, host::system::DecimalSeparator()))
-      speech::Speak(text);
-  }
-
-  std::string fileName_;
   std::string hostPath_;
   std::string userAgent_;
   std::string cookie_;
-  bool click_;
+  const ProgressCallback& progress_;
   File file_;
+  HttpOutcome outcome_;
   int64_t resumeOffset_ = 0;
   int64_t length_ = 0;
+  bool lengthKnown_ = false;
   bool openEnded_ = false;
   bool replacePending_ = false;
   bool inBody_ = false;
-  bool reportPending_ = false;
   bool stopped_ = false;
+  bool redirect_ = false;
+  Address cookieFor_;
+  bool leftTls_ = false;
 };
 
 }  // namespace
@@ -418,6 +484,8 @@ Header ClassifyHeader(std::string_view line) {
     header.kind = HeaderKind::ContentLength;
   else if (HeaderValue(line, "CONTENT-RANGE", header.value))
     header.kind = HeaderKind::ContentRange;
+  else if (HeaderValue(line, "TRANSFER-ENCODING", header.value))
+    header.kind = HeaderKind::TransferEncoding;
   else
     header.value.clear();
   return header;
@@ -444,6 +512,36 @@ bool ParseContentRangeStart(std::string_view value, int64_t& start) {
   size_t dash = value.find('-');
   if (dash == std::string_view::npos) return false;
   return ParseContentLength(value.substr(0, dash), start);
+}
+
+bool IsChunkedCoding(std::string_view value) {
+  std::string_view last = value.substr(value.rfind(',') + 1);
+  return base::UpperLatin1(base::TrimView(last)) == "CHUNKED";
+}
+
+bool ParseChunkSize(std::string_view line, int64_t& size) {
+  size_t at = 0;
+  int64_t value = 0;
+  for (; at < line.size(); ++at) {
+    char c = line[at];
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+    if (digit < 0) break;
+    if (value > (int64_t{1} << 58)) return false;
+    value = value * 16 + digit;
+  }
+  if (at == 0) return false;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  if (at < line.size() && line[at] != ';') return false;
+  size = value;
+  return true;
+}
+
+std::string HostHeaderValue(const Address& parts) {
+  uint16_t own = parts.tls ? 443 : 80;
+  return parts.port == own ? parts.host : parts.host + ":" + base::Decimal(parts.port);
 }
 
 std::string FormatGeneral3(double value, char separator) {
@@ -491,61 +589,65 @@ std::vector<std::string> ProgressTexts(int64_t fileSize, int64_t length, int64_t
   return texts;
 }
 
-bool HttpDownload(std::string_view address, std::string_view fileName, bool click,
-                  std::string_view userAgent, std::string_view cookie) {
-  if (address.empty() || fileName.empty()) return false;
-  Download download(fileName, click, userAgent, cookie);
+HttpOutcome HttpDownload(std::string_view address, std::string_view fileName,
+                         std::string_view userAgent, std::string_view cookie,
+                         const ProgressCallback& progress) {
+  if (address.empty() || fileName.empty()) return HttpOutcome{};
+  Download download(fileName, userAgent, cookie, progress);
   return download.Run(address);
 }
 
-void HttpFetchPage(std::string_view address, std::string_view fileName, std::string_view userAgent,
-                   std::string_view cookie) {
+HttpOutcome HttpFetchPage(std::string_view address, std::string_view fileName,
+                          std::string_view userAgent, std::string_view cookie,
+                          const ProgressCallback& progress) {
+  HttpOutcome outcome;
   std::string name = fileName.empty() ? std::string("index.html") : std::string(fileName);
   std::string_view target = address.empty() ? std::string_view("/") : address;
   File file;
   if (file.Open(host::fs::ToHostPath(name), File::Mode::Replace) != host::fs::kIoOk) {
-    speech::WriteLineSpeak("Erro na abertura do arquivo " + name);
-    return;
+    outcome.result = HttpResult::FileOpenFailed;
+    return outcome;
   }
-  Address parts;
-  if (!SplitAddress(target, parts)) return;
+  if (!SplitAddress(target, outcome.address)) return outcome;
+  const Address& parts = outcome.address;
   NetSession net;
-  if (!net.started()) return;
+  if (!net.started()) {
+    outcome.result = HttpResult::NoNetwork;
+    return outcome;
+  }
+  std::vector<std::string> lines = {"Host: " + HostHeaderValue(parts),
+                                    "User-Agent: " + std::string(userAgent), "Connection: close",
+                                    "Accept-Language: pt-br", "UA-CPU: x86"};
+  if (!cookie.empty()) lines.push_back("Cookie: " + std::string(cookie));
   int32_t socket = Connect(parts);
   if (socket < 0) {
-    speech::WriteLineSpeak("N\xE3o consegui conectar com " + parts.host + ":" + parts.portText);
-    return;
+    outcome.result = HttpResult::ConnectFailed;
+    return outcome;
   }
-  Connection connection(socket);
-  std::vector<std::string> lines = {"GET " + parts.path + " HTTP/1.1",
-                                    "Host: " + parts.host,
-                                    "User-Agent: " + std::string(userAgent),
-                                    "Connection: close",
-                                    "Accept-Language: pt-br",
-                                    "UA-CPU: x86"};
-  if (!cookie.empty()) lines.push_back("Cookie: " + std::string(cookie));
-  lines.emplace_back();
-  SendLines(socket, lines);
-
+  auto connection = std::make_unique<Connection>(socket);
+  SendRequest(socket, parts, lines);
   bool stopped = false;
-  IdleCheck idle = [&stopped] {
-    if (stopped) return false;
-    if (!screen::KeyAvailable()) return true;
-    if (screen::KeyRead() == kEscape && AskToStop()) stopped = true;
+  IdleCheck idle = [&] {
+    if (!stopped && progress && progress(DownloadProgress{}) != 0) stopped = true;
     return !stopped;
   };
   std::string line;
   // The status and header lines are skipped unread.
-  while (LineReaderReadLine(connection.reader(), line, 0, &idle) && !line.empty()) {
+  while (LineReaderReadLine(connection->reader(), line, 0, &idle) && !line.empty()) {
   }
-  if (stopped) return;
-  while (LineReaderReadLine(connection.reader(), line, 0, &idle)) {
+  outcome.result = HttpResult::Stopped;
+  if (stopped) return outcome;
+  while (LineReaderReadLine(connection->reader(), line, 0, &idle)) {
     if (file.Write(line + "\r\n") != host::fs::kIoOk) {
-      speech::WriteLineSpeak("Erro na escrita de arquivo " + name);
-      return;
+      outcome.result = HttpResult::FileWriteFailed;
+      return outcome;
     }
+    outcome.bodyBytes += static_cast<int64_t>(line.size()) + 2;
   }
+  if (stopped) return outcome;
   file.Write(line + "\r\n");
+  outcome.result = HttpResult::Stored;
+  return outcome;
 }
 
 std::string UrlEncode(std::string_view text) {

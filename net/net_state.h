@@ -2,23 +2,29 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "host/tls/tls.h"
+#include "net/net.h"
 
 namespace net {
 
 struct NetState {
+  NetHooks hooks;
   int32_t readableWait = 0;  // microseconds; set by every successful TcpConnect
   int startCount = 0;
   // The TLS layer.
   bool tlsInitialised = false;
   std::unique_ptr<host::tls::Context> context;
-  std::unique_ptr<host::tls::Session> session;
-  int32_t tlsSocket = -1;
-  bool tlsActive = false;
+  // The sessions, by the socket each one is on.
+  std::map<int32_t, std::unique_ptr<host::tls::Session>> sessions;
 };
 
 NetState& State();
+
+// The waits' side of the program (NetHooks), or what stands in for a missing one.
+void Pause(uint16_t milliseconds);
+void Look();
 
 }  // namespace net

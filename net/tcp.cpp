@@ -4,17 +4,16 @@
 #include <cstring>
 #include <utility>
 
+#include "host/clock/clock.h"
 #include "host/net/socket.h"
 #include "net/net.h"
 #include "net/net_state.h"
-#include "screen/config.h"
-#include "screen/screen.h"
 
 namespace net {
 namespace {
 
-// How long one idle pass of a cancellable wait lets the socket take.
-constexpr int64_t kIdlePassMicros = 100000;
+// How long one pass of a wait lets the socket take before the window is looked at.
+constexpr int64_t kWaitSliceMicros = 100000;
 
 // Closes the socket unless it was handed over.
 class SocketGuard {
@@ -30,31 +29,27 @@ class SocketGuard {
 };
 
 bool RoutedThroughTls(int32_t socket) {
-  const NetState& state = State();
-  return state.tlsActive && socket >= 0 && socket == state.tlsSocket;
+  return socket >= 0 && TlsActive(socket);
 }
 
-// One receive for a reader whose wait may be abandoned: the window stays alive and the
-// check runs while nothing arrives. -1 when the check gave up.
-int32_t ReceiveWaiting(int32_t socket, void* buffer, size_t size, const IdleCheck& idle) {
+// One receive that waits until something comes, keeping the window alive. With idle,
+// the check runs whenever nothing is there, and ends the wait (-1) when it says so.
+int32_t ReceiveWaiting(int32_t socket, void* buffer, size_t size, const IdleCheck* idle) {
   while (true) {
-    if (RoutedThroughTls(socket)) {
-      if (TlsPending() || host::net::WaitReadable(socket, 0)) return TlsRead(buffer, size);
+    int32_t received = NetReceive(socket, buffer, size);
+    if (received != kWouldBlock) return received;
+    if (idle != nullptr) {
+      if (!(*idle)()) return -1;
     } else {
-      int32_t received = host::net::Receive(socket, buffer, size, host::net::Blocking::No);
-      if (received != host::net::kWouldBlock) return received;
+      Look();
     }
-    if (!idle()) return -1;
-    host::net::WaitReadable(socket, kIdlePassMicros);
+    host::net::WaitReadable(socket, kWaitSliceMicros);
   }
 }
 
 bool Fill(LineReader& reader, const IdleCheck* idle) {
   reader.position = 0;
-  reader.count =
-      idle != nullptr
-          ? ReceiveWaiting(reader.socket, reader.buffer.data(), reader.buffer.size(), *idle)
-          : NetReceive(reader.socket, reader.buffer.data(), reader.buffer.size());
+  reader.count = ReceiveWaiting(reader.socket, reader.buffer.data(), reader.buffer.size(), idle);
   return reader.count > 0;
 }
 
@@ -63,6 +58,23 @@ bool Fill(LineReader& reader, const IdleCheck* idle) {
 NetState& State() {
   static NetState state;
   return state;
+}
+
+void Pause(uint16_t milliseconds) {
+  const NetHooks& hooks = State().hooks;
+  if (hooks.pause != nullptr)
+    hooks.pause(milliseconds);
+  else
+    host::clock::Sleep(milliseconds);
+}
+
+void Look() {
+  const NetHooks& hooks = State().hooks;
+  if (hooks.look != nullptr) hooks.look();
+}
+
+void NetSetHooks(const NetHooks& hooks) {
+  State().hooks = hooks;
 }
 
 bool NetStart() {
@@ -96,14 +108,12 @@ int32_t TcpConnect(std::string_view host, uint16_t port) {
   uint32_t address = NetResolve(host);
   if (address == 0) return -1;
   if (!host::net::Connect(descriptor, address, port)) return -1;
+  host::net::SetNonBlocking(descriptor);
 
   NetState& state = State();
-  state.readableWait = kDefaultReadableWait;
-  std::string setting = screen::ConfigRead("ORVALO", "TIMEOUT_REDE");
-  if (!setting.empty()) {
-    screen::ConfigNumber number = screen::ConfigParseInt(setting);
-    state.readableWait = number.whole ? number.value : kDefaultReadableWait;
-  }
+  // TIMEOUT_REDE, read anew after every connection.
+  state.readableWait =
+      state.hooks.readableWait != nullptr ? state.hooks.readableWait() : kDefaultReadableWait;
   return guard.Release();
 }
 
@@ -118,37 +128,59 @@ int32_t TcpListen(uint16_t port) {
 int32_t TcpAccept(int32_t listening) {
   if (listening < 0) return -1;
   // However long the wait, the window keeps painting and taking keys.
-  while (!host::net::WaitReadable(listening, kIdlePassMicros)) screen::PumpAllMessages();
-  return host::net::Accept(listening);
+  while (!host::net::WaitReadable(listening, kWaitSliceMicros)) Look();
+  int32_t accepted = host::net::Accept(listening);
+  host::net::SetNonBlocking(accepted);
+  return accepted;
 }
 
 void TcpClose(int32_t socket) {
   if (socket < 0) return;
   // The session's closing alert goes out before the socket closes.
-  if (socket == State().tlsSocket) TlsStop();
+  TlsStop(socket);
   host::net::Close(socket);
 }
 
 bool TcpReadable(int32_t socket) {
-  if (TlsPending()) return true;
+  // Only this connection's own session counts: bytes waiting in another say nothing here.
+  bool tls = RoutedThroughTls(socket);
+  if (tls && TlsPending(socket)) return true;
   bool readable = host::net::WaitReadable(socket, State().readableWait);
-  screen::KeyAvailable();
+  if (readable && tls) readable = TlsReadable(socket);
+  Look();
   return readable;
 }
 
 int32_t NetSend(int32_t socket, const void* bytes, size_t length) {
-  if (RoutedThroughTls(socket)) return TlsWrite(bytes, length);
-  return host::net::Send(socket, bytes, length);
+  const char* next = static_cast<const char*>(bytes);
+  size_t sent = 0;
+  int64_t stalledPasses = 0;
+  while (sent < length) {
+    int32_t n = RoutedThroughTls(socket)
+                    ? TlsWrite(socket, next + sent, length - sent)
+                    : host::net::Send(socket, next + sent, length - sent, host::net::Blocking::No);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      stalledPasses = 0;
+      continue;
+    }
+    if (n != kWouldBlock) return sent > 0 ? static_cast<int32_t>(sent) : n;
+    // A peer that takes nothing for this long is not coming back.
+    if (++stalledPasses > int64_t{kSendStallSeconds} * 1000000 / kWaitSliceMicros) break;
+    if (!host::net::WaitWritable(socket, kWaitSliceMicros)) Look();
+  }
+  return static_cast<int32_t>(sent);
 }
 
 int32_t NetReceive(int32_t socket, void* buffer, size_t size) {
-  if (RoutedThroughTls(socket)) return TlsRead(buffer, size);
-  return host::net::Receive(socket, buffer, size);
+  if (RoutedThroughTls(socket)) return TlsRead(socket, buffer, size);
+  return host::net::Receive(socket, buffer, size, host::net::Blocking::No);
 }
 
 bool TcpSendText(int32_t socket, std::string_view text) {
   if (text.empty()) return false;
-  return NetSend(socket, text.data(), text.size()) > 0;
+  // A text sent in part is a failed send: the peer would take the half as the whole.
+  return NetSend(socket, text.data(), text.size()) == static_cast<int32_t>(text.size());
 }
 
 bool TcpSendLine(int32_t socket, std::string_view text) {
@@ -190,35 +222,62 @@ bool LineReaderGetByte(LineReader* reader, uint8_t& byte) {
   return true;
 }
 
+LineResult LineReaderReadLineUpTo(LineReader* reader, std::string& line, int32_t limitSeconds,
+                                  size_t maxBytes, const IdleCheck* idle) {
+  line.clear();
+  if (reader == nullptr) return LineResult::NoLine;
+  int64_t idlePasses = 0;
+  bool tooLong = false;  // past maxBytes: the rest of the line is only skipped
+  while (true) {
+    if (reader->position >= reader->count) {
+      // Nothing buffered: what the connection holds now, or one idle pass. A receive is
+      // only tried when the connection is readable, and never waits itself.
+      int32_t received =
+          LineReaderHasData(reader)
+              ? NetReceive(reader->socket, reader->buffer.data(), reader->buffer.size())
+              : kWouldBlock;
+      if (received == kWouldBlock) {
+        // The count is never reset: the limit bounds the idle time of the whole line.
+        Pause(100);
+        ++idlePasses;
+        if (limitSeconds != 0 && idlePasses > int64_t{limitSeconds} * 10) return LineResult::NoLine;
+        if (idle != nullptr && !(*idle)()) return LineResult::NoLine;
+        continue;
+      }
+      reader->position = 0;
+      reader->count = received;
+      if (received <= 0) {
+        if (line.empty() && !tooLong) return LineResult::NoLine;
+        break;
+      }
+    }
+    const char* start = reader->buffer.data() + reader->position;
+    size_t available = static_cast<size_t>(reader->count - reader->position);
+    const void* end = std::memchr(start, '\n', available);
+    size_t length =
+        end == nullptr ? available : static_cast<size_t>(static_cast<const char*>(end) - start);
+    // One byte more than the limit is kept for the carriage return that may end the line.
+    if (!tooLong && length > maxBytes + 1 - line.size()) {
+      tooLong = true;
+      line.clear();
+      line.shrink_to_fit();
+    }
+    if (!tooLong) line.append(start, length);
+    reader->position += static_cast<int32_t>(length + (end != nullptr ? 1 : 0));
+    if (end != nullptr) break;
+  }
+  if (!tooLong && !line.empty() && line.back() == '\r') line.pop_back();
+  if (tooLong || line.size() > maxBytes) {
+    line.clear();
+    return LineResult::TooLong;
+  }
+  return LineResult::Line;
+}
+
 bool LineReaderReadLine(LineReader* reader, std::string& line, int32_t limitSeconds,
                         const IdleCheck* idle) {
-  line.clear();
-  if (reader == nullptr) return false;
-  int64_t idlePasses = 0;
-  bool whole = true;
-  while (true) {
-    if (!LineReaderHasData(reader)) {
-      // The count is never reset: the limit bounds the idle time of the whole line.
-      screen::PauseMs(100);
-      ++idlePasses;
-      if (limitSeconds != 0 && idlePasses > int64_t{limitSeconds} * 10) return false;
-      if (idle != nullptr && !(*idle)()) return false;
-      continue;
-    }
-    uint8_t byte = 0;
-    if (!LineReaderGetByte(reader, byte)) {
-      if (line.empty()) return false;
-      break;
-    }
-    if (byte == 10) break;
-    line += static_cast<char>(byte);
-    if (line.size() >= kMaxLineBytes) {
-      whole = false;  // the rest of the line comes as the next one
-      break;
-    }
-  }
-  if (whole && !line.empty() && line.back() == '\r') line.pop_back();
-  return true;
+  return LineReaderReadLineUpTo(reader, line, limitSeconds, kMaxLineBytes, idle) ==
+         LineResult::Line;
 }
 
 size_t LineReaderTake(LineReader* reader, char* out, size_t size, const IdleCheck* idle) {
@@ -230,9 +289,7 @@ size_t LineReaderTake(LineReader* reader, char* out, size_t size, const IdleChec
       if (wanted >= reader->buffer.size()) {
         // Nothing is buffered and the caller wants a buffer's worth or more: the bytes go
         // straight to it, in one receive, as they would have come through the buffer.
-        int32_t received = idle != nullptr
-                               ? ReceiveWaiting(reader->socket, out + taken, wanted, *idle)
-                               : NetReceive(reader->socket, out + taken, wanted);
+        int32_t received = ReceiveWaiting(reader->socket, out + taken, wanted, idle);
         reader->position = 0;
         reader->count = received > 0 ? 0 : received;
         if (received <= 0) break;
@@ -251,11 +308,12 @@ size_t LineReaderTake(LineReader* reader, char* out, size_t size, const IdleChec
 }
 
 void NetReset() {
-  TlsStop();
   NetState& state = State();
+  for (auto& [socket, session] : state.sessions) session->Close();
+  state.sessions.clear();
   state.readableWait = 0;
   state.startCount = 0;
-  state.session.reset();
+  state.hooks = NetHooks{};
   state.context.reset();
   state.tlsInitialised = false;
 }

@@ -34,6 +34,8 @@ packages=(
   # network: TLS headers (the library is loaded at run time), trusted certificates, the
   # openssl command for the tests' certificate authority, curl for the download benchmark
   libssl-dev libssl3 openssl ca-certificates curl
+  # a real web server for the download tests (started by the test on loopback)
+  lighttpd lighttpd-mod-openssl
   # the second engine's synthesizer and its Brazilian voice (contrib and non-free)
   mbrola mbrola-br4
   # system voices: RHVoice's header and library with its Brazilian voice (non-free)
@@ -141,3 +143,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The web server is only for the tests, which start their own on loopback: the system
+# service its package starts is stopped and left disabled.
+case " ${missing[*]} " in
+  *" lighttpd "*)
+    if command -v systemctl >/dev/null 2>&1; then
+      "${sudo_cmd[@]}" systemctl disable --now lighttpd >/dev/null 2>&1 || true
+    fi
+    ;;
+esac

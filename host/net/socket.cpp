@@ -2,6 +2,7 @@
 #include "host/net/socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -112,25 +113,55 @@ void Close(int32_t socket) {
   if (socket >= 0) close(socket);
 }
 
-bool WaitReadable(int32_t socket, int64_t micros) {
+namespace {
+
+bool WaitFor(int32_t socket, int64_t micros, short events) {
   if (socket < 0) return false;
   // ppoll rather than select: descriptors above FD_SETSIZE work too.
   pollfd entry{};
   entry.fd = socket;
-  entry.events = POLLIN;
+  entry.events = events;
   if (micros < 0) micros = 0;
   timespec wait{};
   wait.tv_sec = static_cast<time_t>(micros / 1000000);
   wait.tv_nsec = static_cast<long>(micros % 1000000) * 1000;
   int result = ppoll(&entry, 1, &wait, nullptr);
-  return result > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  return result > 0 && (entry.revents & (events | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-int32_t Send(int32_t socket, const void* bytes, size_t length) {
+bool SetFlag(int32_t socket, bool nonBlocking) {
+  int flags = fcntl(socket, F_GETFL);
+  if (flags < 0) return false;
+  flags = nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
+  return fcntl(socket, F_SETFL, flags) == 0;
+}
+
+}  // namespace
+
+bool WaitReadable(int32_t socket, int64_t micros) {
+  return WaitFor(socket, micros, POLLIN);
+}
+
+bool WaitWritable(int32_t socket, int64_t micros) {
+  return WaitFor(socket, micros, POLLOUT);
+}
+
+bool SetNonBlocking(int32_t socket) {
+  return socket >= 0 && SetFlag(socket, true);
+}
+
+bool SetBlocking(int32_t socket) {
+  return socket >= 0 && SetFlag(socket, false);
+}
+
+int32_t Send(int32_t socket, const void* bytes, size_t length, Blocking blocking) {
   ssize_t result;
+  int flags = MSG_NOSIGNAL | (blocking == Blocking::No ? MSG_DONTWAIT : 0);
   do {
-    result = send(socket, bytes, length, MSG_NOSIGNAL);
+    result = send(socket, bytes, length, flags);
   } while (result < 0 && errno == EINTR);
+  if (result < 0 && blocking == Blocking::No && (errno == EAGAIN || errno == EWOULDBLOCK))
+    return kWouldBlock;
   return result < 0 ? -1 : static_cast<int32_t>(result);
 }
 

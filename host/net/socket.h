@@ -43,11 +43,21 @@ void Close(int32_t socket);
 // error: anything a receive would not wait for). 0 is a pure poll.
 bool WaitReadable(int32_t socket, int64_t micros);
 
-// One send; never raises SIGPIPE. Bytes sent, or -1.
-int32_t Send(int32_t socket, const void* bytes, size_t length);
+// Waits up to micros microseconds for the socket to take more bytes to send (or to be
+// closed or in error).
+bool WaitWritable(int32_t socket, int64_t micros);
+
+// One send; never raises SIGPIPE. Bytes sent, -1, or kWouldBlock when the system takes
+// nothing now and blocking was not wanted.
+int32_t Send(int32_t socket, const void* bytes, size_t length, Blocking blocking = Blocking::Yes);
 // One receive: bytes received, 0 when the peer closed, -1 on failure, kWouldBlock when
 // nothing is there and blocking was not wanted.
 int32_t Receive(int32_t socket, void* buffer, size_t size, Blocking blocking = Blocking::Yes);
+
+// Puts the socket in non-blocking mode, so that no call on it can hold the program.
+bool SetNonBlocking(int32_t socket);
+// Puts it back in blocking mode.
+bool SetBlocking(int32_t socket);
 
 // Bounds the time a single blocking send or receive may wait; 0 removes the bound.
 void SetIoTimeout(int32_t socket, int32_t milliseconds);

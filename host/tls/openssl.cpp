@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <string>
 
 #include "host/net/socket.h"
@@ -28,11 +29,13 @@ struct EntryPoints {
   decltype(&::SSL_set1_host) setHost = nullptr;
   decltype(&::SSL_connect) connect = nullptr;
   decltype(&::SSL_read) read = nullptr;
+  decltype(&::SSL_peek) peek = nullptr;
   decltype(&::SSL_write) write = nullptr;
   decltype(&::SSL_get_error) getError = nullptr;
   decltype(&::SSL_pending) pending = nullptr;
   decltype(&::SSL_shutdown) shutdown = nullptr;
   decltype(&::ERR_clear_error) clearErrors = nullptr;
+  decltype(&::ERR_peek_error) peekError = nullptr;
 };
 
 struct Binding {
@@ -75,10 +78,11 @@ bool LookUpAll(Binding& binding) {
          LookUp(ssl, "SSL_new", e.sessionNew) && LookUp(ssl, "SSL_free", e.sessionFree) &&
          LookUp(ssl, "SSL_set_fd", e.setFd) && LookUp(ssl, "SSL_ctrl", e.control) &&
          LookUp(ssl, "SSL_set1_host", e.setHost) && LookUp(ssl, "SSL_connect", e.connect) &&
-         LookUp(ssl, "SSL_read", e.read) && LookUp(ssl, "SSL_write", e.write) &&
-         LookUp(ssl, "SSL_get_error", e.getError) && LookUp(ssl, "SSL_pending", e.pending) &&
-         LookUp(ssl, "SSL_shutdown", e.shutdown) &&
-         LookUp(crypto, "ERR_clear_error", e.clearErrors);
+         LookUp(ssl, "SSL_read", e.read) && LookUp(ssl, "SSL_peek", e.peek) &&
+         LookUp(ssl, "SSL_write", e.write) && LookUp(ssl, "SSL_get_error", e.getError) &&
+         LookUp(ssl, "SSL_pending", e.pending) && LookUp(ssl, "SSL_shutdown", e.shutdown) &&
+         LookUp(crypto, "ERR_clear_error", e.clearErrors) &&
+         LookUp(crypto, "ERR_peek_error", e.peekError);
 }
 
 void CloseLibraries(Binding& binding) {
@@ -196,6 +200,14 @@ bool Session::Start(const Context& context, int32_t socket, std::string_view hos
 }
 
 IoResult Session::Read(void* buffer, size_t size) {
+  return Receive(buffer, size, false);
+}
+
+IoResult Session::Peek(void* buffer, size_t size) {
+  return Receive(buffer, size, true);
+}
+
+IoResult Session::Receive(void* buffer, size_t size, bool peek) {
   const EntryPoints& e = TheBinding().entry;
   IoResult result;
   if (handle_ == nullptr || e.read == nullptr) {
@@ -205,9 +217,16 @@ IoResult Session::Read(void* buffer, size_t size) {
   }
   SigpipeIgnored guard;
   e.clearErrors();
+  errno = 0;
   int limit = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
-  result.count = e.read(AsSession(handle_), buffer, limit);
+  result.count =
+      peek ? e.peek(AsSession(handle_), buffer, limit) : e.read(AsSession(handle_), buffer, limit);
+  int systemError = errno;
   result.error = e.getError(AsSession(handle_), result.count);
+  if ((result.error == kErrorSsl &&
+       ERR_GET_REASON(e.peekError()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) ||
+      (result.error == kErrorSyscall && result.count == 0 && systemError == 0))
+    result.error = kErrorEndWithoutAlert;
   return result;
 }
 

@@ -22,6 +22,10 @@ constexpr int kErrorWantRead = 2;
 constexpr int kErrorWantWrite = 3;
 constexpr int kErrorSyscall = 5;
 constexpr int kErrorZeroReturn = 6;
+// Ours: the peer closed the connection without the closing alert (OpenSSL 3 reports it as
+// kErrorSsl with reason SSL_R_UNEXPECTED_EOF_WHILE_READING, older versions as
+// kErrorSyscall with no system error). Whether that ends the data is the caller's call.
+constexpr int kErrorEndWithoutAlert = 100;
 
 // True when the library is (now) loaded; a failed load is tried again next time.
 bool LibraryLoad();
@@ -71,6 +75,8 @@ class Session {
   bool IsOpen() const { return handle_ != nullptr; }
 
   IoResult Read(void* buffer, size_t size);
+  // As Read, leaving the bytes to be read again.
+  IoResult Peek(void* buffer, size_t size);
   IoResult Write(const void* bytes, size_t length);
   // Decrypted bytes held and not yet read.
   int32_t Pending() const;
@@ -78,6 +84,8 @@ class Session {
   void Close();
 
  private:
+  IoResult Receive(void* buffer, size_t size, bool peek);
+
   void* handle_ = nullptr;    // SSL
   bool established_ = false;  // the handshake succeeded: a closing alert is due
 };

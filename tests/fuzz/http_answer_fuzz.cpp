@@ -1,4 +1,5 @@
-// Fuzz target: the status line, header lines and their numbers, as a server sends them.
+// Fuzz target: the status line, header lines and their numbers, and chunk size lines, as
+// a server sends them.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     if (header.kind == net::HeaderKind::ContentRange &&
         net::ParseContentRangeStart(header.value, number) && number < 0)
+      std::abort();
+    if (header.kind == net::HeaderKind::TransferEncoding) net::IsChunkedCoding(header.value);
+    // Every line as a chunk's size line too.
+    if (net::ParseChunkSize(line, number) && (number < 0 || number > (int64_t{1} << 62)))
       std::abort();
   }
   // The progress texts of any sizes a header could announce.

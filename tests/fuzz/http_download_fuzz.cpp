@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "fuzz_support.h"
+#include "interpreter/cmd_network.h"
 #include "interpreter/main/life_cycle.h"
 #include "net/http.h"
 #include "net/net.h"
@@ -125,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       WithoutSchemes(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1)));
   std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/a/b.mp3";
   screen::ScreenRun([&] {
-    net::HttpDownload(address, file, (data[0] & 4) != 0, "Fuzz/1.0", "c=1");
-    net::HttpFetchPage(address, page, "Fuzz/1.0", "");
+    interpreter::DownloadSpeaking(address, file, (data[0] & 4) != 0, "Fuzz/1.0", "c=1");
+    net::HttpFetchPage(address, page, "Fuzz/1.0", "", {});
   });
   net::NetReset();
   return 0;

@@ -24,14 +24,14 @@ import sys
 MODULES = [
     ("base", 0),
     ("host", 1),
-    ("screen", 2),
-    ("engines", 3),
-    ("speech", 4),
-    ("console", 5),
-    ("net", 5),
-    ("automation", 5),
-    ("interpreter", 6),
-    ("interpreter/main", 7),  # the entry points
+    ("net", 2),  # below the screen: it neither speaks nor reads keys
+    ("screen", 3),
+    ("engines", 4),
+    ("speech", 5),
+    ("console", 6),
+    ("automation", 6),
+    ("interpreter", 7),
+    ("interpreter/main", 8),  # the entry points
 ]
 RANK = dict(MODULES)
 # An engine is a leaf over the host layer.

@@ -8,12 +8,20 @@ Routes (query options in brackets):
   /data/NAME      the file NAME of --root, honouring Range
                   [type=T] Content-Type (default application/octet-stream)
                   [nolength=1] no Content-Length; the body ends when the connection closes
-                  [chunked=1] chunked transfer coding, no Content-Length
-                  [drop=N] the connection is cut after N bytes of the body
+                  [chunked=1] chunked transfer coding, no Content-Length, in chunks
+                  of 1000 bytes [chunksize=N]
+                  [chunkfault=F] with chunked: hex (a size that is not a number), crlf
+                  (a chunk not followed by CR LF), noend (no last chunk), huge (a size
+                  past 64 bits), ext (extensions and a trailer: well formed)
+                  [drop=N] the connection is cut after N bytes of the body (of the
+                  chunked coding with chunked=1)
                   [trickle=MS] the body goes out in pieces of 7 bytes, MS apart
                   [norange=1] Range is ignored (200 and the whole file)
                   [badrange=1] a 206 answer whose part starts one byte too early
-  /redirect       [n=K] [to=PATH] K redirects before PATH; [rel=1] PATH without scheme
+  /redirect       [n=K] [to=PATH] K redirects before PATH; [rel=1] PATH without scheme;
+                  [host=H] the last hop names host H and this port; [fromhost=1]
+                  the address is built from the Host header alone; [goto=URL] the
+                  last hop goes to URL as it is
   /loop           redirects to itself for ever
   /status/CODE    an answer with that status and a short body
   /badstatus      a status line without a number
@@ -26,6 +34,7 @@ Routes (query options in brackets):
   /record         the request's lines (and "SNI: name" over TLS), with a known length
 """
 import argparse
+import io
 import os
 import socket
 import ssl
@@ -64,6 +73,31 @@ def send_answer(conn, status, headers, body=b""):
     conn.sendall(head.encode("latin-1") + body)
 
 
+def chunk_coding(source, count, size, fault):
+    """The next count bytes of source in chunks of size bytes (the last one shorter), with
+    the fault asked for, as a sequence of byte strings."""
+    number = 0
+    while count > 0:
+        piece = source.read(min(size, count))
+        if not piece:
+            break
+        count -= len(piece)
+        head = b"%x" % len(piece)
+        end = b"\r\n"
+        if number == 1 and fault == "hex":
+            head = b"z" + head
+        if number == 1 and fault == "huge":
+            head = b"1" + b"0" * 16 + head
+        if number == 1 and fault == "crlf":
+            end = b"xx"
+        if fault == "ext":
+            head += b" ; name=value;flag"
+        yield head + b"\r\n" + piece + end
+        number += 1
+    if fault != "noend":
+        yield b"0\r\n" + (b"X-Trailer: yes\r\n" if fault == "ext" else b"") + b"\r\n"
+
+
 def serve_file(conn, root, name, query, headers):
     path = os.path.join(root, os.path.basename(name))
     try:
@@ -93,14 +127,24 @@ def serve_file(conn, root, name, query, headers):
         answer.append(("Connection", "close"))
         send_answer(conn, status, answer)
         count = size - start
-        if "drop" in query:
+        if "drop" in query and not chunked:
             count = min(count, int(query["drop"]))
-        if chunked or "trickle" in query:
+        if chunked and "trickle" not in query:
+            source.seek(start)
+            left = int(query.get("drop", "-1"))
+            for piece in chunk_coding(source, count, int(query.get("chunksize", "1000")),
+                                      query.get("chunkfault", "")):
+                if left >= 0:
+                    piece = piece[:left]
+                    left -= len(piece)
+                conn.sendall(piece)
+                if left == 0:
+                    break
+        elif chunked or "trickle" in query:
             source.seek(start)
             body = source.read(count)
             if chunked:
-                pieces = [body[i:i + 1000] for i in range(0, len(body), 1000)]
-                body = b"".join(b"%x\r\n" % len(p) + p + b"\r\n" for p in pieces) + b"0\r\n\r\n"
+                body = b"".join(chunk_coding(io.BytesIO(body), count, 1000, ""))
             pause = int(query.get("trickle", "0")) / 1000.0
             step = 7 if pause > 0 else len(body) or 1
             for i in range(0, len(body), step):
@@ -131,9 +175,15 @@ def handle(conn, root, lifetime_end):
                 location = "/redirect?" + urllib.parse.urlencode(rest)
             else:
                 location = to
-            if "rel" not in query:
-                host = headers.get("host", "127.0.0.1")
-                scheme = "https" if isinstance(conn, ssl.SSLSocket) else "http"
+            scheme = "https" if isinstance(conn, ssl.SSLSocket) else "http"
+            if n == 0 and "goto" in query:
+                location = query["goto"]
+            elif "fromhost" in query:
+                location = "%s://%s%s" % (scheme, headers.get("host", ""), location)
+            elif "rel" not in query:
+                host = headers.get("host", "127.0.0.1").split(":")[0]
+                if n == 0 and "host" in query:
+                    host = query["host"]
                 location = "%s://%s:%d%s" % (scheme, host, conn.getsockname()[1], location)
             send_answer(conn, "302 Found", [("Location", location), ("Content-Length", "0"),
                                             ("Connection", "close")])

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <thread>
@@ -48,6 +49,38 @@ int Spawn(const std::vector<std::string>& argv, int* input, int* output) {
   return pid;
 }
 
+// Reads the port the child prints on its first line.
+int ReadPort(int output) {
+  std::string line;
+  char c;
+  while (read(output, &c, 1) == 1 && c != '\n') line += c;
+  close(output);
+  return std::atoi(line.c_str());
+}
+
+// Closes the child's input, which ends it, and reaps it.
+void StopChild(int pid, int input) {
+  if (input >= 0) close(input);
+  if (pid <= 0) return;
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::string bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 HttpTestServer::HttpTestServer(const std::string& root, const std::string& cert,
@@ -61,23 +94,37 @@ HttpTestServer::HttpTestServer(const std::string& root, const std::string& cert,
   int output = -1;
   pid_ = Spawn(argv, &input_, &output);
   if (pid_ < 0) return;
-  std::string line;
-  char c;
-  while (read(output, &c, 1) == 1 && c != '\n') line += c;
-  close(output);
-  port_ = std::atoi(line.c_str());
+  port_ = ReadPort(output);
 }
 
 HttpTestServer::~HttpTestServer() {
-  if (input_ >= 0) close(input_);
-  if (pid_ > 0) {
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  StopChild(pid_, input_);
+}
+
+LinePeer::LinePeer(const std::string& logFolder, const Options& options) : log_(logFolder) {
+  std::vector<std::string> argv = {
+      "python3", ORVALO_NET_TEST_DIR "/line_peer.py", "--log", logFolder, "--lifetime", "300"};
+  if (!options.cert.empty())
+    argv.insert(argv.end(), {"--cert", options.cert, "--key", options.key});
+  if (!options.send.empty()) argv.insert(argv.end(), {"--send", options.send});
+  if (options.holdSeconds > 0)
+    argv.insert(argv.end(), {"--hold", std::to_string(options.holdSeconds)});
+  int output = -1;
+  pid_ = Spawn(argv, &input_, &output);
+  if (pid_ < 0) return;
+  port_ = ReadPort(output);
+}
+
+LinePeer::~LinePeer() {
+  StopChild(pid_, input_);
+}
+
+std::string LinePeer::Raw(int number) const {
+  return ReadWhole(log_ + "/raw-" + std::to_string(number));
+}
+
+std::string LinePeer::Clear(int number) const {
+  return ReadWhole(log_ + "/clear-" + std::to_string(number));
 }
 
 std::string HttpTestServer::Url(std::string_view path) const {

@@ -30,6 +30,34 @@ class HttpTestServer {
   bool tls_ = false;
 };
 
+// Runs tests/net/line_peer.py until the object goes: a line peer, plain or TLS, that
+// records in a folder what each connection brings.
+class LinePeer {
+ public:
+  struct Options {
+    std::string cert, key;   // PEM files for TLS (empty: plain)
+    std::string send;        // a file whose bytes go to each connection once it is up
+    double holdSeconds = 0;  // each connection is closed this long after it came (0: never)
+  };
+  LinePeer(const std::string& logFolder, const Options& options);
+  ~LinePeer();
+  LinePeer(const LinePeer&) = delete;
+  LinePeer& operator=(const LinePeer&) = delete;
+
+  bool started() const { return port_ > 0; }
+  int port() const { return port_; }
+  // The bytes connection number (from 1) brought: as they came over the socket, and as
+  // the peer could read them (decrypted with TLS).
+  std::string Raw(int number) const;
+  std::string Clear(int number) const;
+
+ private:
+  std::string log_;
+  int pid_ = -1;
+  int input_ = -1;
+  int port_ = 0;
+};
+
 // Makes the test authority and certificates of tests/net/make_certs.sh in folder;
 // false when the openssl command is missing or fails.
 bool MakeTestCertificates(const std::string& folder);

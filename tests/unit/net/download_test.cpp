@@ -1,4 +1,4 @@
-// Downloads against the fault-injecting server on loopback.
+// Downloads as TRAZDAREDE makes them, against the fault-injecting server on loopback.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,9 +6,11 @@
 #include <random>
 #include <sstream>
 
+#include "interpreter/cmd_network.h"
 #include "net/http.h"
 #include "net/net.h"
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/file_size_limit.h"
 #include "support/fixture.h"
 #include "support/net_server.h"
@@ -44,7 +46,7 @@ class DownloadTest : public testing::Test {
   std::string Target(const char* name = "out.bin") const { return (work_.path() / name).string(); }
   bool Download(const std::string& path, const std::string& file, bool click = false,
                 const std::string& cookie = "") {
-    return net::HttpDownload(server_->Url(path), file, click, "Teste/1.0", cookie);
+    return interpreter::DownloadSpeaking(server_->Url(path), file, click, "Teste/1.0", cookie);
   }
   // The trace's lines of one kind, without the kind.
   std::vector<std::string> Traced(const std::string& kind) const {
@@ -172,7 +174,8 @@ TEST_F(DownloadTest, TheRequestLines) {
   ASSERT_TRUE(Download("/record", file, false, "k=v"));
   EXPECT_EQ(ReadFile(file),
             "GET /record HTTP/1.1\r\nUser-Agent: Teste/1.0\r\nAccept: */*\r\n"
-            "Host: 127.0.0.1\r\nConnection: close\r\nCookie: k=v\r\n");
+            "Host: 127.0.0.1:" +
+                std::to_string(server_->port()) + "\r\nConnection: close\r\nCookie: k=v\r\n");
   // An existing file, even an empty one, asks for the rest from its size.
   std::ofstream(Target("empty")).flush();
   ASSERT_TRUE(Download("/record", Target("empty")));
@@ -235,18 +238,73 @@ TEST_F(DownloadTest, StatusAnswers) {
   EXPECT_EQ(said[4], "Erro http500.");
 }
 
-TEST_F(DownloadTest, AnswersWithoutALength) {
-  // Audio is stored until the server closes.
-  EXPECT_TRUE(Download("/data/big.bin?nolength=1&type=audio/mpeg", Target("radio.mp3")));
-  EXPECT_EQ(ReadFile(Target("radio.mp3")), big_);
-  // A text page is fetched again and stored as lines, with one more empty line.
-  EXPECT_TRUE(Download("/data/hello.txt?nolength=1&type=text/html", Target("page.html")));
-  EXPECT_EQ(ReadFile(Target("page.html")), "hello\r\nworld\r\n\r\n");
-  // Chunked pages keep their chunk lines; zero bytes stay in lines.
-  EXPECT_TRUE(Download("/data/hello.txt?chunked=1&type=text/plain", Target("chunked")));
-  EXPECT_EQ(ReadFile(Target("chunked")), "e\r\nhello\r\nworld\r\n\r\n0\r\n\r\n\r\n");
-  EXPECT_TRUE(Download("/zeros", Target("zeros")));
-  EXPECT_EQ(ReadFile(Target("zeros")), std::string("um\0dois\r\n\0\r\ntres\r\n\r\n", 20));
+TEST_F(DownloadTest, ChunkedAndLengthlessBodiesAreStoredByteForByte) {
+  const std::string hello = "hello\r\nworld\r\n";
+  struct Case {
+    std::string path;
+    const std::string* stored;
+  };
+  const std::string zeros("um\0dois\r\n\0\r\ntres\n", 17);
+  const Case cases[] = {
+      {"/data/big.bin?chunked=1", &big_},
+      {"/data/big.bin?chunked=1&type=audio/mpeg", &big_},
+      {"/data/big.bin?chunked=1&chunkfault=ext", &big_},
+      {"/data/big.bin?nolength=1", &big_},
+      {"/data/big.bin?nolength=1&type=audio/mpeg", &big_},
+      {"/data/hello.txt?nolength=1&type=text/html", &hello},
+      {"/data/hello.txt?chunked=1&type=text/plain", &hello},
+      {"/zeros", &zeros},
+  };
+  int number = 0;
+  testing_support::ForEachCase(cases, &Case::path, [&](const Case& c) {
+    std::string file = Target(("f" + std::to_string(++number)).c_str());
+    EXPECT_TRUE(Download(c.path, file));
+    EXPECT_EQ(ReadFile(file), *c.stored);
+  });
+  // A chunked part continues the file where it ends.
+  std::ofstream(Target("part"), std::ios::binary) << big_.substr(0, 1000);
+  EXPECT_TRUE(Download("/data/big.bin?chunked=1", Target("part")));
+  EXPECT_EQ(ReadFile(Target("part")), big_);
+  EXPECT_EQ(net::NetStartCount(), 0);
+}
+
+TEST_F(DownloadTest, MalformedOrCutChunkingFails) {
+  const std::string cases[] = {
+      "/data/big.bin?chunked=1&chunkfault=hex",  "/data/big.bin?chunked=1&chunkfault=huge",
+      "/data/big.bin?chunked=1&chunkfault=crlf", "/data/big.bin?chunked=1&chunkfault=noend",
+      "/data/big.bin?chunked=1&drop=2",       // inside the first size line
+      "/data/big.bin?chunked=1&drop=5000",    // inside a chunk
+      "/data/big.bin?chunked=1&drop=1006",    // between a chunk and its line end
+      "/data/big.bin?chunked=1&drop=301500",  // inside the last chunk
+      "/data/big.bin?chunked=1&drop=302103",  // before the final line end
+  };
+  int number = 0;
+  testing_support::ForEachCase(
+      cases, [](const std::string& c) { return c; },
+      [&](const std::string& path) {
+        std::string file = Target(("c" + std::to_string(++number)).c_str());
+        EXPECT_FALSE(Download(path, file));
+        // What was kept is a beginning of the body, never framing.
+        std::string kept = ReadFile(file);
+        EXPECT_LE(kept.size(), big_.size());
+        EXPECT_EQ(kept, big_.substr(0, kept.size()));
+      });
+  EXPECT_EQ(net::NetStartCount(), 0);
+}
+
+TEST_F(DownloadTest, TheHostHeaderCarriesTheServersPort) {
+  // A server that builds the next address from the Host header alone.
+  EXPECT_TRUE(Download("/redirect?n=1&fromhost=1&to=/data/hello.txt", Target()));
+  EXPECT_EQ(ReadFile(Target()), "hello\r\nworld\r\n");
+}
+
+TEST_F(DownloadTest, TheCookieGoesOnlyToItsHost) {
+  ASSERT_TRUE(Download("/redirect?n=1&to=/record", Target("same"), false, "k=v"));
+  EXPECT_NE(ReadFile(Target("same")).find("\r\nCookie: k=v\r\n"), std::string::npos);
+  // The same server under another name is another host.
+  ASSERT_TRUE(Download("/redirect?n=0&host=localhost&to=/record", Target("other"), false, "k=v"));
+  EXPECT_NE(ReadFile(Target("other")).find("Host: localhost:"), std::string::npos);
+  EXPECT_EQ(ReadFile(Target("other")).find("Cookie"), std::string::npos);
 }
 
 TEST_F(DownloadTest, HostileAnswersFailCleanly) {
@@ -256,9 +314,9 @@ TEST_F(DownloadTest, HostileAnswersFailCleanly) {
   EXPECT_TRUE(Download("/bigheader?size=100000", Target("big")));
   EXPECT_EQ(ReadFile(Target("big")), "big header page");
   EXPECT_FALSE(Download("/bigheader?size=2000000", Target("huge-header")));
-  EXPECT_FALSE(net::HttpDownload("127.0.0.1/data/big.bin", Target("x"), false, "", ""));
-  EXPECT_FALSE(net::HttpDownload("", Target("x"), false, "", ""));
-  EXPECT_FALSE(net::HttpDownload(server_->Url("/data/big.bin"), "", false, "", ""));
+  EXPECT_FALSE(interpreter::DownloadSpeaking("127.0.0.1/data/big.bin", Target("x"), false, "", ""));
+  EXPECT_FALSE(interpreter::DownloadSpeaking("", Target("x"), false, "", ""));
+  EXPECT_FALSE(interpreter::DownloadSpeaking(server_->Url("/data/big.bin"), "", false, "", ""));
   EXPECT_FALSE(std::filesystem::exists(Target("x")));
   EXPECT_EQ(net::NetStartCount(), 0);
 }

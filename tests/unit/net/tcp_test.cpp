@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "interpreter/cmd_network.h"
 #include "net/net.h"
 #include "screen/config.h"
 #include "support/fixture.h"
@@ -103,14 +104,14 @@ TEST_F(TcpTest, BytesOneByOne) {
   EXPECT_FALSE(net::LineReaderReadLine(nullptr, line, 0));
 }
 
-TEST_F(TcpTest, AVeryLongLineComesInPieces) {
+TEST_F(TcpTest, LongLinesComeWholeUpToTheLimit) {
   Pair pair;
   std::thread writer([&] {
-    std::string big(net::kMaxLineBytes + 10, 'z');
-    big += "\r\n";
+    std::string lines = std::string(1500000, 'z') + "\r\n" + std::string(5000, 'y') + "\nok\r\n" +
+                        std::string(1001, 'x') + "\r\n" + std::string(1001, 'w') + "\n";
     size_t sent = 0;
-    while (sent < big.size()) {
-      ssize_t n = write(pair.peer, big.data() + sent, big.size() - sent);
+    while (sent < lines.size()) {
+      ssize_t n = write(pair.peer, lines.data() + sent, lines.size() - sent);
       if (n <= 0) break;
       sent += static_cast<size_t>(n);
     }
@@ -118,9 +119,16 @@ TEST_F(TcpTest, AVeryLongLineComesInPieces) {
   auto reader = net::LineReaderNew(pair.reader);
   std::string line;
   ASSERT_TRUE(net::LineReaderReadLine(reader.get(), line, 10));
-  EXPECT_EQ(line.size(), net::kMaxLineBytes);
-  ASSERT_TRUE(net::LineReaderReadLine(reader.get(), line, 10));
-  EXPECT_EQ(line, std::string(10, 'z'));
+  EXPECT_EQ(line, std::string(1500000, 'z'));
+  // A line past the limit is skipped to its end; the next one comes as it is.
+  EXPECT_EQ(net::LineReaderReadLineUpTo(reader.get(), line, 10, 1000), net::LineResult::TooLong);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(net::LineReaderReadLineUpTo(reader.get(), line, 10, 1000), net::LineResult::Line);
+  EXPECT_EQ(line, "ok");
+  // The carriage return that ends a line does not count.
+  EXPECT_EQ(net::LineReaderReadLineUpTo(reader.get(), line, 10, 1001), net::LineResult::Line);
+  EXPECT_EQ(line.size(), 1001u);
+  EXPECT_EQ(net::LineReaderReadLineUpTo(reader.get(), line, 10, 1000), net::LineResult::TooLong);
   writer.join();
 }
 
@@ -228,6 +236,8 @@ TEST_F(TcpTest, FailedConnectionsLeaveNoSocketOpen) {
 TEST_F(TcpTest, ListenAcceptAndTheReadableWait) {
   testing_support::TempFolder config;
   testing_support::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+  // The setting comes to the network through the program's hooks.
+  interpreter::NetworkHooksInstall();
   const std::pair<const char*, int32_t> settings[] = {
       {"", 20000}, {"abc", 20000}, {"0", 0}, {"5000", 5000}, {"15x", 20000}};
   // Before any outgoing connection the wait is 0.
