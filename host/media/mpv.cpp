@@ -93,12 +93,23 @@ struct MpvDestroy {
 };
 using MpvHandle = std::unique_ptr<mpv_handle, MpvDestroy>;
 
-// The pan filter carries the left and right gains; it is built from numbers only.
-std::string PanFilter(double left, double right) {
-  char text[160];
+// The audio filters: a pan that makes every item stereo (a mono item in both channels),
+// then one labelled graph per channel whose volume filter carries that channel's share of
+// the level.  A volume filter takes a new value in place ("af-command"), so the share
+// changes without a break in the sound; the whole list is replaced only while nothing
+// sounds.  Built from numbers only.
+constexpr const char kLeftLabel[] = "orvaloesq";
+constexpr const char kRightLabel[] = "orvalodir";
+
+std::string ChannelFilters(double left, double right) {
+  char text[480];
   std::snprintf(text, sizeof text,
-                "@orvalopan:lavfi=[pan=stereo|FL=%.4f*FL+%.4f*FC|FR=%.4f*FR+%.4f*FC]", left, left,
-                right, right);
+                "@orvalopan:lavfi=[pan=stereo|FL=FL+FC|FR=FR+FC],"
+                "@%s:lavfi=[channelsplit=channel_layout=stereo[e][d];[e]volume=%.6f[v];"
+                "[v][d]join=inputs=2:channel_layout=stereo],"
+                "@%s:lavfi=[channelsplit=channel_layout=stereo[e][d];[d]volume=%.6f[v];"
+                "[e][v]join=inputs=2:channel_layout=stereo]",
+                kLeftLabel, left, kRightLabel, right);
   return text;
 }
 
@@ -172,6 +183,7 @@ class MpvPlayer final : public MediaPlayer {
   void SetPaused(bool paused) override {
     int flag = paused ? 1 : 0;
     api_.setProperty(handle_.get(), "pause", MPV_FORMAT_FLAG, &flag);
+    paused_ = paused;
     // The clock runs from where the sound starts until libmpv reports it moving: a
     // sound shorter than what the output holds ends before any report.  Just after a
     // seek the position read can stand short of where the seek went by what the output
@@ -186,6 +198,9 @@ class MpvPlayer final : public MediaPlayer {
     std::string seconds = std::to_string(static_cast<double>(ms) / 1000.0);
     const char* command[] = {"seek", seconds.c_str(), "absolute+exact", nullptr};
     Poll();
+    // A seek builds the filters again from their list: it must hold the shares that were
+    // changed in place.
+    if (filtersStale_) ReplaceFilters();
     if (api_.command(handle_.get(), command) < 0) return false;
     // The seek runs on the player's own thread; the position is read after it has
     // landed, so that a status right after a seek answers where it went.  A seek to the
@@ -233,14 +248,27 @@ class MpvPlayer final : public MediaPlayer {
     return now >= drainUntil_;
   }
 
+  // The louder channel's gain is libmpv's own volume, applied as the sound leaves for the
+  // output, which changes without a break and holds across seeks and new filters; the
+  // channel filters carry only what sets the channels apart (balance, a channel off), 1
+  // and 1 most of the time.  libmpv's volume is cubic: gain = (volume / 100)^3.
   bool SetGains(double left, double right) override {
-    std::string filter = PanFilter(left, right);
-    if (api_.setPropertyString(handle_.get(), "af", filter.c_str()) < 0) return false;
-    // The filter list reads back with the label only when the filter was taken.
-    char* now = api_.getPropertyString(handle_.get(), "af");
-    bool taken = now != nullptr && std::string(now).find("@orvalopan:") != std::string::npos;
-    api_.free(now);
-    return taken;
+    double common = std::max(left, right);
+    double volume = 100.0 * std::cbrt(common);
+    if (api_.setProperty(handle_.get(), "volume", MPV_FORMAT_DOUBLE, &volume) < 0) return false;
+    // With both channels silent the shares keep their last values.
+    if (common <= 0) return true;
+    Shares wanted{Rounded(left / common), Rounded(right / common)};
+    if (wanted.left == shares_.left && wanted.right == shares_.right) return true;
+    shares_ = wanted;
+    if (paused_) return ReplaceFilters();
+    // The filters answer a command only once sound has passed through them, which it has
+    // while playing.  libmpv reports a failure whenever any filter of the graph does
+    // not know the command (its format converters never do), so the answer says nothing.
+    SendShare(kLeftLabel, shares_.left);
+    SendShare(kRightLabel, shares_.right);
+    filtersStale_ = true;
+    return true;
   }
 
   bool SetSpeed(double factor) override {
@@ -267,6 +295,31 @@ class MpvPlayer final : public MediaPlayer {
   static constexpr std::chrono::milliseconds kReportAge{500};
   // More than any output holds; a clock gone wrong never holds the end longer.
   static constexpr std::chrono::milliseconds kLongestDrain{1500};
+
+  struct Shares {
+    double left = 1;
+    double right = 1;
+  };
+
+  static double Rounded(double share) { return std::round(share * 1e6) / 1e6; }
+
+  void SendShare(const char* label, double share) {
+    std::string value = std::to_string(share);
+    const char* command[] = {"af-command", label, "volume", value.c_str(), nullptr};
+    api_.command(handle_.get(), command);
+  }
+
+  // Replaces the filter list by one that holds the shares; the list reads back with the
+  // labels only when libmpv took it.
+  bool ReplaceFilters() {
+    std::string filters = ChannelFilters(shares_.left, shares_.right);
+    if (api_.setPropertyString(handle_.get(), "af", filters.c_str()) < 0) return false;
+    filtersStale_ = false;
+    char* now = api_.getPropertyString(handle_.get(), "af");
+    bool taken = now != nullptr && std::string(now).find(kRightLabel) != std::string::npos;
+    api_.free(now);
+    return taken;
+  }
 
   // -1 for a length that is not a finite, non-negative number of seconds.
   static int64_t ToMs(double seconds) {
@@ -362,6 +415,12 @@ class MpvPlayer final : public MediaPlayer {
   // Whether the sound is heard in real time (not written to a file).
   bool heard_;
   double speed_ = 1.0;
+  // Devices load paused.
+  bool paused_ = true;
+  // The channels' shares, and whether the filter list still holds older ones (they were
+  // changed in place while playing).
+  Shares shares_;
+  bool filtersStale_ = false;
   // Up from the start: the events of the open itself wait.
   std::atomic<bool> eventsWaiting_{true};
   bool loading_ = false;
@@ -434,6 +493,9 @@ std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options) {
   for (const Option& option : kOptions) api->setOptionString(h, option.name, option.value);
   switch (options.sink) {
     case AudioSink::System:
+      // The level (libmpv's volume) is applied to the output's samples, in steps of
+      // 1/256 on integer samples: floating-point samples keep the quiet levels exact.
+      api->setOptionString(h, "audio-format", "float");
       break;
     case AudioSink::Null:
       api->setOptionString(h, "ao", "null");
@@ -445,9 +507,9 @@ std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options) {
       api->setOptionString(h, "audio-format", "s16");
       break;
   }
-  // The pan filter is in place from the start, so that later volume changes keep the
+  // The channel filters are in place from the start, so that later changes keep the
   // output's channel layout and never reopen the output.
-  api->setOptionString(h, "af", PanFilter(1, 1).c_str());
+  api->setOptionString(h, "af", ChannelFilters(1, 1).c_str());
   if (api->initialize(h) < 0) return nullptr;
   return std::make_unique<MpvPlayer>(*api, std::move(handle), options.sink != AudioSink::File);
 }
