@@ -94,10 +94,10 @@ struct MpvDestroy {
 using MpvHandle = std::unique_ptr<mpv_handle, MpvDestroy>;
 
 // The audio filters: a pan that makes every item stereo (a mono item in both channels),
-// then one labelled graph per channel whose volume filter carries that channel's share of
-// the level.  A volume filter takes a new value in place ("af-command"), so the share
-// changes without a break in the sound; the whole list is replaced only while nothing
-// sounds.  Built from numbers only.
+// then one labelled graph per channel whose volume filter carries that channel's gain.  A
+// volume filter takes a new value in place ("af-command"), so the gain changes without a
+// break in the sound; the whole list, which a seek builds again, is replaced only while
+// nothing sounds or just before a seek.  Built from numbers only.
 constexpr const char kLeftLabel[] = "orvaloesq";
 constexpr const char kRightLabel[] = "orvalodir";
 
@@ -105,9 +105,9 @@ std::string ChannelFilters(double left, double right) {
   char text[480];
   std::snprintf(text, sizeof text,
                 "@orvalopan:lavfi=[pan=stereo|FL=FL+FC|FR=FR+FC],"
-                "@%s:lavfi=[channelsplit=channel_layout=stereo[e][d];[e]volume=%.6f[v];"
+                "@%s:lavfi=[channelsplit=channel_layout=stereo[e][d];[e]volume=%.7f[v];"
                 "[v][d]join=inputs=2:channel_layout=stereo],"
-                "@%s:lavfi=[channelsplit=channel_layout=stereo[e][d];[d]volume=%.6f[v];"
+                "@%s:lavfi=[channelsplit=channel_layout=stereo[e][d];[d]volume=%.7f[v];"
                 "[e][v]join=inputs=2:channel_layout=stereo]",
                 kLeftLabel, left, kRightLabel, right);
   return text;
@@ -198,7 +198,7 @@ class MpvPlayer final : public MediaPlayer {
     std::string seconds = std::to_string(static_cast<double>(ms) / 1000.0);
     const char* command[] = {"seek", seconds.c_str(), "absolute+exact", nullptr};
     Poll();
-    // A seek builds the filters again from their list: it must hold the shares that were
+    // A seek builds the filters again from their list: it must hold the gains that were
     // changed in place.
     if (filtersStale_) ReplaceFilters();
     if (api_.command(handle_.get(), command) < 0) return false;
@@ -248,25 +248,18 @@ class MpvPlayer final : public MediaPlayer {
     return now >= drainUntil_;
   }
 
-  // The louder channel's gain is libmpv's own volume, applied as the sound leaves for the
-  // output, which changes without a break and holds across seeks and new filters; the
-  // channel filters carry only what sets the channels apart (balance, a channel off), 1
-  // and 1 most of the time.  libmpv's volume is cubic: gain = (volume / 100)^3.
+  // While playing, the gains change in place: no break in the sound, heard once what
+  // libmpv and the sound server hold has played (about half a second).
   bool SetGains(double left, double right) override {
-    double common = std::max(left, right);
-    double volume = 100.0 * std::cbrt(common);
-    if (api_.setProperty(handle_.get(), "volume", MPV_FORMAT_DOUBLE, &volume) < 0) return false;
-    // With both channels silent the shares keep their last values.
-    if (common <= 0) return true;
-    Shares wanted{Rounded(left / common), Rounded(right / common)};
-    if (wanted.left == shares_.left && wanted.right == shares_.right) return true;
-    shares_ = wanted;
+    Gains wanted{Rounded(left), Rounded(right)};
+    if (wanted.left == gains_.left && wanted.right == gains_.right) return true;
+    gains_ = wanted;
     if (paused_) return ReplaceFilters();
     // The filters answer a command only once sound has passed through them, which it has
     // while playing.  libmpv reports a failure whenever any filter of the graph does
     // not know the command (its format converters never do), so the answer says nothing.
-    SendShare(kLeftLabel, shares_.left);
-    SendShare(kRightLabel, shares_.right);
+    SendGain(kLeftLabel, gains_.left);
+    SendGain(kRightLabel, gains_.right);
     filtersStale_ = true;
     return true;
   }
@@ -296,23 +289,24 @@ class MpvPlayer final : public MediaPlayer {
   // More than any output holds; a clock gone wrong never holds the end longer.
   static constexpr std::chrono::milliseconds kLongestDrain{1500};
 
-  struct Shares {
+  struct Gains {
     double left = 1;
     double right = 1;
   };
 
-  static double Rounded(double share) { return std::round(share * 1e6) / 1e6; }
+  static double Rounded(double gain) { return std::round(gain * 1e7) / 1e7; }
 
-  void SendShare(const char* label, double share) {
-    std::string value = std::to_string(share);
-    const char* command[] = {"af-command", label, "volume", value.c_str(), nullptr};
+  void SendGain(const char* label, double gain) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%.7f", gain);
+    const char* command[] = {"af-command", label, "volume", value, nullptr};
     api_.command(handle_.get(), command);
   }
 
-  // Replaces the filter list by one that holds the shares; the list reads back with the
+  // Replaces the filter list by one that holds the gains; the list reads back with the
   // labels only when libmpv took it.
   bool ReplaceFilters() {
-    std::string filters = ChannelFilters(shares_.left, shares_.right);
+    std::string filters = ChannelFilters(gains_.left, gains_.right);
     if (api_.setPropertyString(handle_.get(), "af", filters.c_str()) < 0) return false;
     filtersStale_ = false;
     char* now = api_.getPropertyString(handle_.get(), "af");
@@ -417,9 +411,9 @@ class MpvPlayer final : public MediaPlayer {
   double speed_ = 1.0;
   // Devices load paused.
   bool paused_ = true;
-  // The channels' shares, and whether the filter list still holds older ones (they were
+  // The channels' gains, and whether the filter list still holds older ones (they were
   // changed in place while playing).
-  Shares shares_;
+  Gains gains_;
   bool filtersStale_ = false;
   // Up from the start: the events of the open itself wait.
   std::atomic<bool> eventsWaiting_{true};
@@ -493,9 +487,6 @@ std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options) {
   for (const Option& option : kOptions) api->setOptionString(h, option.name, option.value);
   switch (options.sink) {
     case AudioSink::System:
-      // The level (libmpv's volume) is applied to the output's samples, in steps of
-      // 1/256 on integer samples: floating-point samples keep the quiet levels exact.
-      api->setOptionString(h, "audio-format", "float");
       break;
     case AudioSink::Null:
       api->setOptionString(h, "ao", "null");

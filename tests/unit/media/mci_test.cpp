@@ -311,12 +311,11 @@ TEST_F(MciTest, VolumeStepsAreDecibels) {
     std::string setting;
     double decibels;  // expected on both channels; -200 for silence
   };
-  // The captured file is 16-bit, where the media library's level steps by 1/256: levels
-  // below -25 dB are measured at the sound server instead.
   const Case cases[] = {
-      {"setaudio musica volume to 1000", 0},  {"setaudio musica volume to 980", -1},
-      {"setaudio musica volume to 800", -10}, {"setaudio musica volume to 500", -25},
-      {"setaudio musica volume to 0", -200},  {"setaudio musica left volume to 900", -5},
+      {"setaudio musica volume to 1000", 0},      {"setaudio musica volume to 980", -1},
+      {"setaudio musica volume to 800", -10},     {"setaudio musica volume to 500", -25},
+      {"setaudio musica volume to 100", -45},     {"setaudio musica volume to 0", -200},
+      {"setaudio musica left volume to 900", -5},
   };
   double reference = 0;
   for (const Case& c : cases) {
