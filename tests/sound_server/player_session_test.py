@@ -15,6 +15,11 @@ Cases:
           the balance 10 dB and back.
   seeks   Left, Right, Home, End, "." and Space: the sound starts where the keys say
           (+- 150 ms), read from a frequency sweep.
+  menu    in the player's window on a private X server (Xvfb, keys from xdotool), three
+          Down in the help menu (F9) 0.6 s apart: each silences the option being said
+          within 30 ms (where a gap shows the cut) and the next option is said.
+  error_block  Esc while the error block of an item that cannot play is being said:
+          silence within 30 ms, then the prompt.
 Prints one line of figures per case; exits 77 when the sound server's programs are
 missing."""
 
@@ -40,6 +45,10 @@ SWEEP_FROM, SWEEP_TO, SWEEP_SECONDS = 300.0, 4300.0, 12.0
 
 
 class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
     pass
 
 
@@ -122,7 +131,7 @@ def sweep_position(samples):
 class Player:
     """tocalume on one item, with keys written one line at a time into a named pipe."""
 
-    def __init__(self, tocalume, server, work, item):
+    def __init__(self, tocalume, server, work, item, extra=None):
         self.work = work
         fifo = os.path.join(work, "teclas")
         if os.path.exists(fifo):
@@ -137,6 +146,7 @@ class Player:
             "ORVALO_TRACE": os.path.join(work, "trace"),
             "ORVALO_SCREEN": os.path.join(work, "screen"),
         })
+        env.update(extra or {})
         for name in ("ORVALO_CLOCK", "ORVALO_AUDIO_CAPTURE"):
             env.pop(name, None)
         os.makedirs(env["ORVALO_HOME"], exist_ok=True)
@@ -419,7 +429,126 @@ def case_seeks(ctx):
     return "; ".join(results)
 
 
-CASES = {"pause": case_pause, "speed": case_speed, "levels": case_levels, "seeks": case_seeks}
+def case_menu(ctx):
+    """In the help menu (F9) of the player's window, each Down while an option is being
+    said silences it and says the next one."""
+    missing = [t for t in ("Xvfb", "xdotool") if not shutil.which(t)]
+    if missing:
+        raise Skip("not installed: " + ", ".join(missing) +
+                   " (scripts/install-deps.sh installs them)")
+    item = os.path.join(ctx.work, "silencio.wav")
+    subprocess.run(["sox", "-n", "-r", str(RATE), "-b", "16", "-c", "2", item, "trim", "0", "30"],
+                   check=True)
+    # Long options, so that each is still being said when the next key comes.
+    folder = os.path.join(ctx.work, "home", "tocalume")
+    os.makedirs(folder)
+    words = ["primeira", "segunda", "terceira", "quarta", "quinta"]
+    with open(os.path.join(folder, "help"), "w", encoding="cp1252", newline="\r\n") as out:
+        for n in range(68):
+            name = words[n] if n < len(words) else f"opção {n + 1}"
+            out.write(f"{name} opção do menu, com uma descrição longa que a voz leva alguns "
+                      "segundos para dizer inteira\n")
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+    try:
+        display = ":" + xvfb.stdout.readline().decode().strip()
+        xenv = dict(os.environ, DISPLAY=display)
+        player = ctx.start(item, {"DISPLAY": display, "ORVALO_DISPLAY": "sdl"})
+        found = subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--name",
+                                "Tocalume"], env=xenv, capture_output=True, text=True).stdout
+        check(found.split(), "the player's window did not appear")
+        subprocess.run(["xdotool", "windowfocus", "--sync", found.split()[0]], env=xenv)
+
+        def press(key):
+            # The X server has the key once xdotool returns; its start takes longer than
+            # that delivery, so the moment is taken after it.
+            subprocess.run(["xdotool", "key", key], env=xenv)
+            return time.monotonic()
+
+        time.sleep(1.0)
+        press("F9")
+        time.sleep(2.5)
+        keys = []
+        for _ in range(3):
+            keys.append(press("Down"))
+            time.sleep(0.6)
+        time.sleep(4.0)
+        press("Escape")
+        time.sleep(0.5)
+        press("Escape")
+        time.sleep(0.5)
+        press("Return")
+        try:
+            player.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
+    finally:
+        xvfb.kill()
+        xvfb.wait()
+
+    said = [line for line in player.trace() if line.startswith("say ") and "opção do menu" in line]
+    wanted = [f"say {w} opção do menu" for w in words[:4]]
+    check([line[:len(w)] for line, w in zip(said, wanted)] == wanted and len(said) == 4,
+          "the options said were not the first four, in order: " + "; ".join(said))
+    figures = []
+    faults = []
+    for key in keys:
+        stopped_and_next(ctx, key, "Down", "option", figures, faults)
+    check(not faults, "; ".join(faults) + "\n" + "; ".join(figures))
+    return "; ".join(figures)
+
+
+def stopped_and_next(ctx, key, key_name, what, figures, faults):
+    """Whether the sound fell silent within 30 ms of the key and the next speech followed.
+    The cut shows as the first quiet 10 ms after the key; when the next speech follows the
+    cut with no gap it cannot be seen, and only the next speech is checked (the trace tells
+    that it was said)."""
+    left, right = ctx.recorder.channels(key - 0.005, key + 0.060)
+    quiet_from = None
+    run = 0
+    for i, (a, b) in enumerate(zip(left, right)):
+        run = run + 1 if abs(a) < 300 and abs(b) < 300 else 0
+        if run == int(0.010 * RATE):
+            quiet_from = key - 0.005 + (i - run + 1) / RATE
+            break
+    heard = ctx.recorder.last_loud(key + 0.1, key + 0.6)
+    if heard is None:
+        faults.append(f"nothing was said after {key_name}")
+    if quiet_from is None:
+        figures.append(f"{what}: the next speech follows {key_name} with no gap")
+        return
+    figures.append(f"{what} silent {(quiet_from - key) * 1000:.0f} ms after {key_name}")
+    if quiet_from - key > 0.030:
+        faults.append(f"the {what} went on {(quiet_from - key) * 1000:.0f} ms after {key_name}")
+
+
+def case_error_block(ctx):
+    """Headless: Esc while the error block of an item that cannot play is being said
+    silences it, and the prompt is said."""
+    item = os.path.join(ctx.work, "lixo.mp3")
+    with open(item, "wb") as out:
+        out.write(b"\x55" * 4096)
+    player = ctx.start(item)
+    first = wait_for_first_sound(ctx)
+    wait_until(first + 1.5)
+    key = player.key("{Esc}")
+    time.sleep(2.0)
+    figures, faults = [], []
+    stopped_and_next(ctx, key, "Esc", "error block", figures, faults)
+    player.key("{Enter}")
+    try:
+        player.process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        pass
+    check("say Informe nome do arquivo, pasta ou url a tocar:" in player.trace(),
+          "the prompt was not said after Esc:\n" + player.tail())
+    check(not faults, "; ".join(faults) + "\n" + "; ".join(figures))
+    return "; ".join(figures)
+
+
+CASES = {"pause": case_pause, "speed": case_speed, "levels": case_levels, "seeks": case_seeks,
+         "menu": case_menu, "error_block": case_error_block}
 
 
 class Context:
@@ -434,8 +563,8 @@ class Context:
         self.began = time.monotonic()
         self.players = []
 
-    def start(self, item):
-        player = Player(self.tocalume, self.server, self.work, item)
+    def start(self, item, extra=None):
+        player = Player(self.tocalume, self.server, self.work, item, extra)
         self.players.append(player)
         return player
 
@@ -460,19 +589,25 @@ def main():
     tocalume = os.path.abspath(sys.argv[1])
     names = sys.argv[2:] or list(CASES)
     failed = 0
+    skipped = 0
     for name in names:
         with tempfile.TemporaryDirectory(prefix="orvalo-tocador-") as work:
             ctx = None
             try:
                 ctx = Context(tocalume, work)
                 print(f"{name}: {CASES[name](ctx)}", flush=True)
+            except Skip as why:
+                print(f"{name}: SKIP: {why}", flush=True)
+                skipped += 1
             except (Failure, RuntimeError) as error:
                 print(f"{name}: FAILED: {error}", flush=True)
                 failed += 1
             finally:
                 if ctx:
                     ctx.close()
-    return 1 if failed else 0
+    if failed:
+        return 1
+    return 77 if skipped == len(names) else 0
 
 
 if __name__ == "__main__":
