@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -43,7 +44,6 @@ struct Device {
   int volume = kVolumeMax;
   int left = kVolumeMax;
   int right = kVolumeMax;
-  bool allOn = true;
   bool leftOn = true;
   bool rightOn = true;
   int speed = 1000;
@@ -175,10 +175,15 @@ void Settle(Device& device) {
   if (device.run != Run::Playing && !device.atEnd) device.player->Seek(Position(device));
 }
 
+// An MCI volume is a level in decibels: (volume - 1000) / 20, so that each step of 20
+// is one decibel; 0 is silence.
+double VolumeGain(int volume) {
+  if (volume <= 0) return 0;
+  return std::pow(10.0, (std::min(volume, kVolumeMax) - kVolumeMax) / 400.0);
+}
+
 MciError ApplyGains(Device& device) {
-  auto gain = [&](int volume, bool on) {
-    return device.allOn && on ? std::clamp(volume, 0, kVolumeMax) / double{kVolumeMax} : 0.0;
-  };
+  auto gain = [](int volume, bool on) { return on ? VolumeGain(volume) : 0.0; };
   if (!device.player->SetGains(gain(device.left, device.leftOn),
                                gain(device.right, device.rightOn)))
     return MciError::Hardware;
@@ -369,23 +374,28 @@ MciError Status(Device& device, const std::vector<std::string>& words, std::stri
   return MciError::None;
 }
 
-// [left|right] volume to N, [left|right] on|off
+// [left|right|all] volume to N, [left|right|all] on|off.  Each channel has one switch:
+// "on" and "off" without a channel set both, so a channel turned on after "off" sounds,
+// and "on" after "left off" brings the left channel back.
 MciError ChannelSetting(Device& device, const std::vector<std::string>& words, size_t at) {
   if (at >= words.size()) return MciError::MissingParameter;
   std::string first = MciUpper(words[at]);
   int* volume = nullptr;
-  bool* on = &device.allOn;
+  bool setsLeft = true;
+  bool setsRight = true;
   if (first == "LEFT" || first == "RIGHT" || first == "ALL") {
     if (first != "ALL") {
       volume = first == "LEFT" ? &device.left : &device.right;
-      on = first == "LEFT" ? &device.leftOn : &device.rightOn;
+      setsLeft = first == "LEFT";
+      setsRight = !setsLeft;
     }
     if (++at >= words.size()) return MciError::MissingParameter;
   }
   std::string what = MciUpper(words[at]);
   if (what == "ON" || what == "OFF") {
     if (at + 1 != words.size()) return MciError::UnrecognizedKeyword;
-    *on = what == "ON";
+    if (setsLeft) device.leftOn = what == "ON";
+    if (setsRight) device.rightOn = what == "ON";
     return ApplyGains(device);
   }
   if (what != "VOLUME") return MciError::UnrecognizedKeyword;

@@ -45,7 +45,8 @@ class MediaPlayer {
   // -1 when the length is not known (a stream).
   virtual int64_t LengthMs() = 0;
   virtual bool EndReached() = 0;
-  // Linear gains of the left and right outputs, 0 to 1.
+  // Linear gains of the left and right outputs, 0 to 1; while playing they change
+  // without a break in the sound.
   virtual bool SetGains(double left, double right) = 0;
   virtual bool SetSpeed(double factor) = 0;
   // Shows the video in the X11 window with this id (0: no video window).

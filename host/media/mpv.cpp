@@ -93,12 +93,23 @@ struct MpvDestroy {
 };
 using MpvHandle = std::unique_ptr<mpv_handle, MpvDestroy>;
 
-// The pan filter carries the left and right gains; it is built from numbers only.
-std::string PanFilter(double left, double right) {
-  char text[160];
+// The audio filters: a pan that makes every item stereo (a mono item in both channels),
+// then one labelled graph per channel whose volume filter carries that channel's gain.  A
+// volume filter takes a new value in place ("af-command"), so the gain changes without a
+// break in the sound; the whole list, which a seek builds again, is replaced only while
+// nothing sounds or just before a seek.  Built from numbers only.
+constexpr const char kLeftLabel[] = "orvaloesq";
+constexpr const char kRightLabel[] = "orvalodir";
+
+std::string ChannelFilters(double left, double right) {
+  char text[480];
   std::snprintf(text, sizeof text,
-                "@orvalopan:lavfi=[pan=stereo|FL=%.4f*FL+%.4f*FC|FR=%.4f*FR+%.4f*FC]", left, left,
-                right, right);
+                "@orvalopan:lavfi=[pan=stereo|FL=FL+FC|FR=FR+FC],"
+                "@%s:lavfi=[channelsplit=channel_layout=stereo[e][d];[e]volume=%.7f[v];"
+                "[v][d]join=inputs=2:channel_layout=stereo],"
+                "@%s:lavfi=[channelsplit=channel_layout=stereo[e][d];[d]volume=%.7f[v];"
+                "[e][v]join=inputs=2:channel_layout=stereo]",
+                kLeftLabel, left, kRightLabel, right);
   return text;
 }
 
@@ -172,6 +183,7 @@ class MpvPlayer final : public MediaPlayer {
   void SetPaused(bool paused) override {
     int flag = paused ? 1 : 0;
     api_.setProperty(handle_.get(), "pause", MPV_FORMAT_FLAG, &flag);
+    paused_ = paused;
     // The clock runs from where the sound starts until libmpv reports it moving: a
     // sound shorter than what the output holds ends before any report.  Just after a
     // seek the position read can stand short of where the seek went by what the output
@@ -186,6 +198,9 @@ class MpvPlayer final : public MediaPlayer {
     std::string seconds = std::to_string(static_cast<double>(ms) / 1000.0);
     const char* command[] = {"seek", seconds.c_str(), "absolute+exact", nullptr};
     Poll();
+    // A seek builds the filters again from their list: it must hold the gains that were
+    // changed in place.
+    if (filtersStale_) ReplaceFilters();
     if (api_.command(handle_.get(), command) < 0) return false;
     // The seek runs on the player's own thread; the position is read after it has
     // landed, so that a status right after a seek answers where it went.  A seek to the
@@ -233,14 +248,20 @@ class MpvPlayer final : public MediaPlayer {
     return now >= drainUntil_;
   }
 
+  // While playing, the gains change in place: no break in the sound, heard once what
+  // libmpv and the sound server hold has played (about half a second).
   bool SetGains(double left, double right) override {
-    std::string filter = PanFilter(left, right);
-    if (api_.setPropertyString(handle_.get(), "af", filter.c_str()) < 0) return false;
-    // The filter list reads back with the label only when the filter was taken.
-    char* now = api_.getPropertyString(handle_.get(), "af");
-    bool taken = now != nullptr && std::string(now).find("@orvalopan:") != std::string::npos;
-    api_.free(now);
-    return taken;
+    Gains wanted{Rounded(left), Rounded(right)};
+    if (wanted.left == gains_.left && wanted.right == gains_.right) return true;
+    gains_ = wanted;
+    if (paused_) return ReplaceFilters();
+    // The filters answer a command only once sound has passed through them, which it has
+    // while playing.  libmpv reports a failure whenever any filter of the graph does
+    // not know the command (its format converters never do), so the answer says nothing.
+    SendGain(kLeftLabel, gains_.left);
+    SendGain(kRightLabel, gains_.right);
+    filtersStale_ = true;
+    return true;
   }
 
   bool SetSpeed(double factor) override {
@@ -267,6 +288,32 @@ class MpvPlayer final : public MediaPlayer {
   static constexpr std::chrono::milliseconds kReportAge{500};
   // More than any output holds; a clock gone wrong never holds the end longer.
   static constexpr std::chrono::milliseconds kLongestDrain{1500};
+
+  struct Gains {
+    double left = 1;
+    double right = 1;
+  };
+
+  static double Rounded(double gain) { return std::round(gain * 1e7) / 1e7; }
+
+  void SendGain(const char* label, double gain) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%.7f", gain);
+    const char* command[] = {"af-command", label, "volume", value, nullptr};
+    api_.command(handle_.get(), command);
+  }
+
+  // Replaces the filter list by one that holds the gains; the list reads back with the
+  // labels only when libmpv took it.
+  bool ReplaceFilters() {
+    std::string filters = ChannelFilters(gains_.left, gains_.right);
+    if (api_.setPropertyString(handle_.get(), "af", filters.c_str()) < 0) return false;
+    filtersStale_ = false;
+    char* now = api_.getPropertyString(handle_.get(), "af");
+    bool taken = now != nullptr && std::string(now).find(kRightLabel) != std::string::npos;
+    api_.free(now);
+    return taken;
+  }
 
   // -1 for a length that is not a finite, non-negative number of seconds.
   static int64_t ToMs(double seconds) {
@@ -362,6 +409,12 @@ class MpvPlayer final : public MediaPlayer {
   // Whether the sound is heard in real time (not written to a file).
   bool heard_;
   double speed_ = 1.0;
+  // Devices load paused.
+  bool paused_ = true;
+  // The channels' gains, and whether the filter list still holds older ones (they were
+  // changed in place while playing).
+  Gains gains_;
+  bool filtersStale_ = false;
   // Up from the start: the events of the open itself wait.
   std::atomic<bool> eventsWaiting_{true};
   bool loading_ = false;
@@ -445,9 +498,9 @@ std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options) {
       api->setOptionString(h, "audio-format", "s16");
       break;
   }
-  // The pan filter is in place from the start, so that later volume changes keep the
+  // The channel filters are in place from the start, so that later changes keep the
   // output's channel layout and never reopen the output.
-  api->setOptionString(h, "af", PanFilter(1, 1).c_str());
+  api->setOptionString(h, "af", ChannelFilters(1, 1).c_str());
   if (api->initialize(h) < 0) return nullptr;
   return std::make_unique<MpvPlayer>(*api, std::move(handle), options.sink != AudioSink::File);
 }

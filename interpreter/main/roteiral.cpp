@@ -10,6 +10,7 @@
 #include "host/system/paths.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/main/run_program.h"
+#include "interpreter/main/verify_files.h"
 #include "interpreter/state.h"
 
 #ifndef ORVALO_VERSION
@@ -21,11 +22,22 @@ namespace {
 // What --help prints (UTF-8, for the terminal).
 constexpr const char kUsage[] =
     "Uso: roteiral SCRIPT [parâmetros...]\n"
+    "     roteiral --verifica SCRIPT...\n"
     "     roteiral --help | --version\n"
     "\n"
     "Executa um script Roteiral. O script pode estar em Windows-1252 ou em UTF-8\n"
     "(com ou sem a marca de ordem de bytes). Os parâmetros chegam ao script por\n"
     "SEJA v PARAMS. O guia da linguagem está em docs/roteiral.md.\n"
+    "\n"
+    "--verifica lê cada script como o interpretador o carrega, sem executá-lo, e\n"
+    "escreve SCRIPT:LINHA: mensagem para: rótulo definido mais de uma vez (as duas\n"
+    "linhas), DESVIA ou CHAMA para um @rótulo escrito que não existe, comando\n"
+    "desconhecido, FIM SE, SENÃO, FIM ENQUANTO ou FIM REPETE sem o começo do bloco\n"
+    "e começo de bloco sem o fim, e (aviso) linha depois de um DESVIA, RETORNA ou\n"
+    "TERMINA sem condição que não tem rótulo e nunca executa, ou rótulo recuado.\n"
+    "Sai com 1 quando acha algo. Rótulos feitos durante a execução (numa variável,\n"
+    "por CMD) ficam fora do seu alcance. Ao carregar um script com um rótulo\n"
+    "definido duas vezes, roteiral avisa na saída de erros e vale o primeiro.\n"
     "\n"
     "Teclas, na janela e no terminal:\n"
     "  Ctrl+Alt+S   termina o programa, como fechar a janela (no terminal, Ctrl+C,\n"
@@ -69,6 +81,8 @@ int main(int argc, char** argv) {
     std::printf("roteiral %s\n", ORVALO_VERSION);
     return 0;
   }
+  if (std::strcmp(argv[1], "--verifica") == 0)
+    return interpreter::VerifyScriptFiles(std::vector<std::string>(argv + 2, argv + argc));
 
   std::string name = argv[1];
   size_t slash = name.find_last_of('/');
@@ -95,6 +109,7 @@ int main(int argc, char** argv) {
       return RefuseScript(argv[1], programName, english.c_str(), "tem mais de 500000 linhas");
     }
   }
+  interpreter::WarnDuplicateLabels(name, lines);
   std::vector<std::string> params;
   for (int i = 2; i < argc; ++i) params.push_back(host::fs::FromHostPath(argv[i]));
   return interpreter::RunProgram(programName, lines, std::move(params));

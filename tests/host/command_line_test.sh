@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # roteiral on the command line: --help and --version, a folder refused, the exit status
 # and the line on standard error after a run error, and a script that cannot be read
-# shown and spoken in Portuguese when no terminal is there to read standard error.
+# shown and spoken in Portuguese when no terminal is there to read standard error; the
+# warning for a label defined twice, and the script checker (--verifica).
 #   command_line_test.sh ROTEIRAL
 set -u
 roteiral=$1
@@ -43,6 +44,17 @@ expect 1 "" "t.rot:2: SE" -- "$roteiral" "$work/t.rot"
 expect 0 "" "" -- "$roteiral" ok.rot
 # A window closed while the error waits for Enter still ends with status 1.
 ORVALO_KEYS="{Close}" expect 1 "" "t.rot:2: SE" -- "$roteiral" t.rot
+
+# A label defined twice: one warning as the script loads, and the run goes on (the first
+# definition wins).  --verifica names both lines and ends with 1; a clean script gives 0.
+printf 'DESVIA @fim\r\n@fim\r\nESCREVE "a"\r\n@FIM\r\nESCREVE "b"\r\n' >dois.rot
+expect 0 "" "dois.rot:4: aviso: rótulo @fim definido mais de uma vez (linhas 2, 4); DESVIA e CHAMA vão ao da linha 2" \
+  -- "$roteiral" dois.rot
+expect 1 "dois.rot:2: rótulo @fim definido mais de uma vez (linhas 2, 4)" "" -- "$roteiral" --verifica dois.rot
+expect 1 "dois.rot:4: rótulo @fim definido mais de uma vez (linhas 2, 4)" "" -- "$roteiral" --verifica dois.rot
+expect 0 "" "" -- "$roteiral" --verifica ok.rot
+expect 1 "falta.rot: não foi possível ler o script: arquivo não encontrado" "" -- "$roteiral" --verifica ok.rot falta.rot
+expect 0 "--verifica" "" -- "$roteiral" --help
 
 # Started without a terminal (from a desktop): the reason is also shown and spoken.
 ORVALO_SCREEN="$work/screen" ORVALO_TRACE="$work/trace" \

@@ -9,6 +9,7 @@ import os
 import shutil
 import array
 import signal
+import statistics
 import subprocess
 import tempfile
 import threading
@@ -144,6 +145,89 @@ class Recorder:
             if last >= start and first <= end:
                 found = min(last, end)
         return found
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class StereoRecorder:
+    """Records the null sink's monitor in stereo (16-bit) and keeps every sample, so that
+    levels, gaps and frequencies can be measured afterwards.  Samples are placed in time
+    from their arrival: the monitor delivers a steady stream, so sample i sounded at
+    start + i / RATE, where start is the median over the pieces of when each piece says the
+    stream began (its arrival less the samples delivered up to its end)."""
+
+    def __init__(self, server):
+        self.left = array.array("h")
+        self.right = array.array("h")
+        self.offsets = []
+        self.start = None
+        self.started = threading.Event()
+        self._lock = threading.Lock()
+        self.process = subprocess.Popen(
+            ["parec", "-d", SINK + ".monitor", "--raw", "--format=s16le", f"--rate={RATE}",
+             "--channels=2", "--latency-msec=2"],
+            env=server.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        carry = b""
+        frames = 0
+        while True:
+            data = self.process.stdout.read(8192)
+            if not data:
+                return
+            arrived = time.monotonic()
+            data = carry + data
+            whole = len(data) // 4 * 4
+            carry = data[whole:]
+            values = array.array("h", data[:whole])
+            with self._lock:
+                self.left.extend(values[0::2])
+                self.right.extend(values[1::2])
+                frames += len(values) // 2
+                self.offsets.append(arrived - frames / RATE)
+                if len(self.offsets) < 50 or len(self.offsets) % 25 == 0:
+                    self.start = statistics.median(self.offsets)
+            self.started.set()
+
+    def wait_started(self, timeout=5):
+        return self.started.wait(timeout)
+
+    def now_frame(self):
+        with self._lock:
+            return len(self.left)
+
+    def time_of(self, frame):
+        return self.start + frame / RATE
+
+    def frame_at(self, moment):
+        return max(0, int(round((moment - self.start) * RATE)))
+
+    def channels(self, begin, end):
+        """The samples of both channels between two moments."""
+        with self._lock:
+            a, b = self.frame_at(begin), self.frame_at(end)
+            return self.left[a:b], self.right[a:b]
+
+    def first_loud(self, begin, end, threshold=300):
+        """The moment of the first sample above the threshold, or None."""
+        left, right = self.channels(begin, end)
+        a = self.frame_at(begin)
+        for i in range(len(left)):
+            if abs(left[i]) > threshold or abs(right[i]) > threshold:
+                return self.time_of(a + i)
+        return None
+
+    def last_loud(self, begin, end, threshold=300):
+        left, right = self.channels(begin, end)
+        a = self.frame_at(begin)
+        for i in range(len(left) - 1, -1, -1):
+            if abs(left[i]) > threshold or abs(right[i]) > threshold:
+                return self.time_of(a + i)
+        return None
 
     def close(self):
         self.process.terminate()

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -265,12 +266,21 @@ TEST_F(MciTest, ChannelVolumesAreMeasuredOnTheCapturedSound) {
   };
   const Case cases[] = {
       {wav_, {}, 1, 1},
-      {wav_, {"setaudio musica left volume to 250"}, 0.25, 1},
-      {stereo_, {"setaudio musica right volume to 500"}, 1, 0.5},
-      {wav_, {"setaudio musica volume to 300"}, 0.3, 0.3},
+      {wav_, {"setaudio musica left volume to 800"}, 0.316, 1},
+      {stereo_, {"setaudio musica right volume to 900"}, 1, 0.562},
+      {wav_, {"setaudio musica volume to 960"}, 0.794, 0.794},
       {wav_, {"setaudio musica left off"}, 0, 1},
       {mp3_, {"setaudio musica right off", "setaudio musica right on"}, 1, 1},
       {wav_, {"setaudio musica off"}, 0, 0},
+      // The player's channel selector: off, left only, right only, both.  A channel
+      // turned on after "off" sounds, and "on" turns both back on.
+      {wav_, {"setaudio musica off", "setaudio musica right off", "setaudio musica left on"}, 1, 0},
+      {wav_,
+       {"setaudio musica right off", "setaudio musica left off", "setaudio musica right on"},
+       0,
+       1},
+      {wav_, {"setaudio musica left off", "setaudio musica right on", "setaudio musica on"}, 1, 1},
+      {wav_, {"setaudio musica all off", "setaudio musica left on"}, 1, 0},
   };
   double reference = 0;
   for (const Case& c : cases) {
@@ -290,6 +300,45 @@ TEST_F(MciTest, ChannelVolumesAreMeasuredOnTheCapturedSound) {
     ASSERT_GT(full, 0.01);
     EXPECT_NEAR(left / full, c.left, 0.04);
     EXPECT_NEAR(right / full, c.right, 0.04);
+  }
+}
+
+// An MCI volume v is (v - 1000) / 20 decibels: each step of 20 the player takes is one
+// decibel, and 0 is silence.
+TEST_F(MciTest, VolumeStepsAreDecibels) {
+  UseCapture();
+  struct Case {
+    std::string setting;
+    double decibels;  // expected on both channels; -200 for silence
+  };
+  const Case cases[] = {
+      {"setaudio musica volume to 1000", 0},      {"setaudio musica volume to 980", -1},
+      {"setaudio musica volume to 800", -10},     {"setaudio musica volume to 500", -25},
+      {"setaudio musica volume to 100", -45},     {"setaudio musica volume to 0", -200},
+      {"setaudio musica left volume to 900", -5},
+  };
+  double reference = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    ASSERT_EQ(Send("open \"" + stereo_ + "\" alias musica").reply, "1");
+    EXPECT_EQ(Send(c.setting).error, MciError::None);
+    Send("play musica");
+    WaitForEnd("musica");
+    Send("close musica");
+    media_test::Pcm pcm = media_test::ReadWav(Captured("1-musica"));
+    ASSERT_EQ(pcm.channels, 2);
+    double left = media_test::Rms(pcm.samples[0]);
+    double right = media_test::Rms(pcm.samples[1]);
+    if (c.decibels == 0) reference = left;
+    ASSERT_GT(reference, 0.01);
+    auto decibels = [&](double rms) { return rms > 0 ? 20 * std::log10(rms / reference) : -200; };
+    if (c.decibels <= -200) {
+      EXPECT_LT(std::max(left, right), 1e-5);
+    } else {
+      EXPECT_NEAR(decibels(left), c.decibels, 0.3);
+      bool leftOnly = c.setting.find("left") != std::string::npos;
+      EXPECT_NEAR(decibels(right), leftOnly ? 0 : c.decibels, 0.3);
+    }
   }
 }
 
