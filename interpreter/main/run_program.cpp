@@ -12,7 +12,8 @@
 namespace interpreter {
 
 int RunProgram(std::string_view programName, const std::vector<std::string>& lines,
-               std::vector<std::string> params, screen::Variant variant) {
+               std::vector<std::string> params, screen::Variant variant,
+               screen::AtProgramEnd atEnd) {
   StartModules();
   // The form is chosen before anything reads the configuration.
   screen::ConfigSetVariant(variant);
@@ -25,7 +26,7 @@ int RunProgram(std::string_view programName, const std::vector<std::string>& lin
     ScriptRun();
     net::TlsLibraryUnload();
     speech::SpeechShutdown();
-    screen::ScreenProgramEnd();
+    screen::ScreenProgramEnd(atEnd);
   });
   StopModules();
   return screen::ScreenExitStatus();

@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   std::string_view bytes(reinterpret_cast<const char*>(player::kScriptBytes), player::kScriptSize);
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.push_back(host::fs::FromHostPath(argv[i]));
+  // A blind user cannot see a window left open after the player has ended: it closes.
   return interpreter::RunProgram("tocalume", interpreter::SplitScriptLines(bytes),
-                                 std::move(params), kVariant);
+                                 std::move(params), kVariant, screen::AtProgramEnd::WindowCloses);
 }
