@@ -34,6 +34,7 @@ struct MenuState {
   int top = 1;
   int right = 1;
   int bottom = 1;
+  int firstRow = 1;  // the grid row of the box's first shown row
   int64_t visible = 1;
   int64_t selected = 0;
   int64_t first = 0;

@@ -25,10 +25,21 @@ int64_t Count() {
   return static_cast<int64_t>(Menu().options.size());
 }
 
-// The option row r of the box is drawn on this screen row; rows outside the grid land on
-// its first or last row, as the cursor is clamped.
+// The option row r of the box is drawn on this screen row: the box's rows that lie on the
+// grid are the rows it shows (visible counts only them).
 int ScreenRowOf(int64_t r) {
-  return static_cast<int>(std::clamp<int64_t>(Menu().top + r, 1, screen::kRows));
+  return static_cast<int>(std::clamp<int64_t>(Menu().firstRow + r, 1, screen::kRows));
+}
+
+// The attribute of a highlighted row: its colour on the saved background, or the saved
+// colours reversed where the colour would not show (it is the text's or the background's
+// colour, or colour changes are ignored).
+uint8_t Highlight(uint8_t colour, uint8_t saved) {
+  uint8_t text = saved & 0x0F;
+  uint8_t back = saved >> 4;
+  if (colour == text || colour == back || screen::ScreenColoursFixed())
+    return static_cast<uint8_t>(text << 4 | back);
+  return static_cast<uint8_t>(back << 4 | colour);
 }
 
 void DrawRow(int64_t r) {
@@ -38,34 +49,29 @@ void DrawRow(int64_t r) {
       std::clamp<int64_t>(static_cast<int64_t>(m.right) - m.left + 1, 0,
                           screen::kColumns - std::clamp(m.left, 1, screen::kColumns) + 1);
   std::string text;
-  uint8_t colour = m.savedAttribute & 0x0F;
+  uint8_t attribute = m.savedAttribute;
   if (i >= 0 && i < Count()) {
     text = m.options[static_cast<size_t>(i)].substr(0, static_cast<size_t>(width));
     if (i == m.selected)
-      colour = kSelectedColour;
+      attribute = Highlight(kSelectedColour, m.savedAttribute);
     else if (m.marks[static_cast<size_t>(i)] != 0)
-      colour = kMarkedColour;
+      attribute = Highlight(kMarkedColour, m.savedAttribute);
   } else if (i == m.selected) {
-    colour = kSelectedColour;
+    attribute = Highlight(kSelectedColour, m.savedAttribute);
   }
   text.resize(static_cast<size_t>(width), ' ');
   screen::ScreenCursorTo(m.left, ScreenRowOf(r));
-  screen::ScreenSetTextColour(colour);
+  screen::ScreenSetCurrentAttribute(attribute);
   screen::ScreenWrite(text);
 }
 
-// Draws the box's rows; only the last row drawn on each screen row stays visible, so
-// rows that a clamped cursor puts on the same screen row are drawn once.
 void Draw(bool speak) {
   MenuState& m = Menu();
-  int64_t last = m.visible - 1;
-  int64_t firstRow = std::clamp<int64_t>(1 - static_cast<int64_t>(m.top), 0, last);
-  int64_t lastRow = std::clamp<int64_t>(screen::kRows - static_cast<int64_t>(m.top), 0, last);
-  for (int64_t r = firstRow; r <= lastRow; ++r) DrawRow(r);
-  if (lastRow < last) DrawRow(last);
+  for (int64_t r = 0; r < m.visible; ++r) DrawRow(r);
+  screen::ScreenSetCurrentAttribute(m.savedAttribute);
   screen::ScreenFlush();
 
-  int cursorRow = m.top;
+  int cursorRow = m.firstRow;
   bool onOption = m.selected >= 0 && m.selected < Count();
   if (m.selected >= m.first && m.selected < m.first + m.visible)
     cursorRow = ScreenRowOf(m.selected - m.first);
@@ -93,8 +99,12 @@ void MenuBegin(int left, int top, int right, int bottom) {
   m.top = top;
   m.right = right;
   m.bottom = bottom;
-  // A box with its bottom above its top still shows its selected option on one row.
-  m.visible = std::max<int64_t>(static_cast<int64_t>(bottom) - top + 1, 1);
+  // Only the box's rows on the grid show options, and the list scrolls within them (a
+  // box of 61 rows on a grid of 25 shows 25).  A box with its bottom above its top, or
+  // wholly outside the grid, still shows its selected option on one row.
+  m.firstRow = std::clamp(top, 1, screen::kRows);
+  m.visible =
+      std::max<int64_t>(static_cast<int64_t>(std::min(bottom, screen::kRows)) - m.firstRow + 1, 1);
 }
 
 void MenuAdd(std::string_view text) {

@@ -19,10 +19,11 @@ namespace {
 // The alias TOCA keeps for the file it plays to the end.
 constexpr std::string_view kTocaAlias = "myfile";
 
-std::string SendMci(std::string_view command) {
+std::string SendMci(std::string_view command, host::media::MciError* error = nullptr) {
   host::media::MciSetPump(&screen::PumpAllMessages);
   std::string reply;
-  host::media::MciSendString(command, reply);
+  host::media::MciError result = host::media::MciSendString(command, reply);
+  if (error != nullptr) *error = result;
   return reply;
 }
 
@@ -80,7 +81,11 @@ bool CmdMci(std::string_view argument) {
   std::string command;
   if (!ReadTarget(rest, code) || !ReadOperand(rest, command)) return false;
   if (!base::TrimView(rest).empty()) return false;
-  Variable(code) = SendMci(command);
+  // The reply says what happened; CHECA gives the error's number (0 when none), such as
+  // 275 for a file not found, so that a script can say why an open failed.
+  host::media::MciError error = host::media::MciError::None;
+  Variable(code) = SendMci(command, &error);
+  State().ioStatus = static_cast<int32_t>(error);
   MemoryNote();
   return true;
 }

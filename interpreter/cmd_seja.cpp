@@ -2,6 +2,7 @@
 #include "base/bytes.h"
 #include "interpreter/commands.h"
 #include "interpreter/readers.h"
+#include "screen/config.h"
 #include "screen/screen.h"
 
 namespace interpreter {
@@ -100,7 +101,7 @@ std::string Palavra(int32_t n, std::string s) {
   return s;
 }
 
-enum class Function { Tamanho, Maiusc, Trim, Pos, Rand, Palavra, Chr, Asc };
+enum class Function { Tamanho, Maiusc, Trim, Pos, Rand, Palavra, Chr, Asc, Config };
 
 struct FunctionWord {
   std::string_view word;  // with its trailing space
@@ -113,6 +114,7 @@ constexpr FunctionWord kFunctions[] = {
     {"TRIM ", Function::Trim, 1},       {"POS ", Function::Pos, 2},
     {"RAND ", Function::Rand, 1},       {"PALAVRA ", Function::Palavra, 2},
     {"CHR ", Function::Chr, 1},         {"ASC ", Function::Asc, 1},
+    {"CONFIG ", Function::Config, 2},
 };
 
 bool ApplyFunction(Function function, const std::string& a, const std::string& b,
@@ -150,6 +152,10 @@ bool ApplyFunction(Function function, const std::string& a, const std::string& b
       return true;
     case Function::Asc:
       value = a.size() == 1 ? "#" + base::Decimal(static_cast<unsigned char>(a[0])) : "";
+      return true;
+    case Function::Config:
+      // A setting of the shared configuration file: section, key; empty when absent.
+      value = screen::ConfigRead(a, b);
       return true;
   }
   return false;

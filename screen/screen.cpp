@@ -516,12 +516,17 @@ void ScreenSetIdleWork(bool (*pending)(), void (*step)()) {
   state.idleStep = step;
 }
 
-void ScreenProgramEnd() {
+void ScreenProgramEnd(AtProgramEnd atEnd) {
   if (state.ended) return;
   state.ended = true;
   ToneStop();
   ScreenDumpIfRequested();
   if (!state.created) return;
+  if (atEnd == AtProgramEnd::WindowCloses) {
+    state.backend->Close();
+    state.created = false;
+    return;
+  }
   ScreenSetTitle("Programa terminado");
   state.breakChecking = false;
   state.waitingForKey = false;

@@ -145,8 +145,13 @@ RunEnd ScreenRun(const std::function<void()>& body);
 // a run that ended with an error sets 1).
 void ScreenSetExitStatus(int status);
 int ScreenExitStatus();
-// The orderly end of the program: the title says so and the window stays until closed.
-void ScreenProgramEnd();
+// What the window does at the orderly end of the program.
+enum class AtProgramEnd : uint8_t {
+  WindowStays,   // the title says so and the window stays until closed
+  WindowCloses,  // the window closes at once (the player, whose user may not see it)
+};
+// The orderly end of the program.
+void ScreenProgramEnd(AtProgramEnd atEnd = AtProgramEnd::WindowStays);
 
 // Writes ORVALO_SCREEN (the 25 rows, right-trimmed, UTF-8) when it is set.
 void ScreenDumpIfRequested();

@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/cp1252.h"
 #include "host/display/display.h"
@@ -222,6 +224,66 @@ void FitCells(int spaceWidth, int spaceHeight, int columns, int rows, int& width
   height = std::max(height, 6);
 }
 
+// The frame the window manager will put around the window (title bar and borders), asked
+// for before the window is shown: SDL learns it only once the window is on the screen,
+// too late to fit the grid, whose last row then lay under the screen's edge.  A window
+// manager that follows the EWMH hints answers _NET_REQUEST_FRAME_EXTENTS by setting
+// _NET_FRAME_EXTENTS on the window; false when there is none, or no answer comes.
+bool AskFrameExtents(SDL_Window* window, int& top, int& left, int& bottom, int& right) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = info.info.x11.display;
+  ::Window id = info.info.x11.window;
+  ::Window root = DefaultRootWindow(display);
+  Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+  // Only a window manager that says it answers is asked, so that a display without one
+  // does not wait.
+  bool answers = false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) {
+      const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+      for (unsigned long i = 0; i < count; ++i) answers = answers || atoms[i] == request;
+    }
+    XFree(data);
+  }
+  if (!answers) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id;
+  event.xclient.message_type = request;
+  event.xclient.format = 32;
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+  for (int tries = 0; tries < 50; ++tries) {
+    data = nullptr;
+    if (XGetWindowProperty(display, id, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+      bool got = format == 32 && count == 4;
+      if (got) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        left = static_cast<int>(values[0]);
+        right = static_cast<int>(values[1]);
+        top = static_cast<int>(values[2]);
+        bottom = static_cast<int>(values[3]);
+      }
+      XFree(data);
+      if (got) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 Modifiers ModifiersOf(Uint16 mod) {
   Modifiers mods;
   mods.shift = (mod & KMOD_SHIFT) != 0;
@@ -289,7 +351,8 @@ class SdlBackend final : public Backend {
     // The grid must fit the work area with the window's frame: larger cells are scaled
     // down, keeping their proportions, so no column or row is ever off the screen.
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0)
+    bool asked = AskFrameExtents(window_.get(), top, left, bottom, right);
+    if (!asked && SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0)
       top = left = bottom = right = 0;
     FitCells(work.w - left - right, work.h - top - bottom, grid.columns, grid.rows, width, height);
     if (!OpenFonts(width, height)) {
@@ -303,7 +366,12 @@ class SdlBackend final : public Backend {
     // Centred in the work area, and never outside it.
     int x = work.x + left + std::max(0, (work.w - left - right - windowWidth) / 2);
     int y = work.y + top + std::max(0, (work.h - top - bottom - windowHeight) / 2);
-    SDL_SetWindowPosition(window_.get(), x, y);
+    // SDL places the frame's corner there when it knows the frame itself; the frame we
+    // asked for is not known to it, so the frame's corner is given.
+    if (asked)
+      SDL_SetWindowPosition(window_.get(), x - left, y - top);
+    else
+      SDL_SetWindowPosition(window_.get(), x, y);
     SDL_SetWindowMinimumSize(window_.get(), 16 * cell.cellWidth, 4 * cell.cellHeight);
     SDL_SetWindowMaximumSize(window_.get(), std::min(windowWidth, work.w),
                              std::min(windowHeight, work.h));

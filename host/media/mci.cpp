@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/cp1252.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "host/media/media_player.h"
@@ -263,7 +264,19 @@ MciError Open(const MciWords& words, bool closeAtEnd, std::string& reply, Device
       break;
     }
   }
-  if (result != LoadResult::Loaded) return MciError::InvalidFile;
+  switch (result) {
+    case LoadResult::Loaded:
+      break;
+    case LoadResult::NotFound:
+      return MciError::FileNotFound;
+    case LoadResult::NotMedia:
+      return MciError::InvalidFile;
+    case LoadResult::NoDecoder:
+      return MciError::CannotLoadDriver;
+    case LoadResult::Unplayable:
+    case LoadResult::TimedOut:
+      return MciError::Internal;
+  }
   reply = std::to_string(device->id);
   if (opened != nullptr) *opened = device.get();
   state.devices.push_back(std::move(device));
@@ -358,6 +371,11 @@ MciError Status(Device& device, const std::vector<std::string>& words, std::stri
     reply = std::to_string(device.volume);
   } else if (item == "SPEED") {
     reply = std::to_string(device.speed);
+  } else if (item == "TITLE") {
+    // The title tag, as the program's text; empty when the file has none.
+    reply = base::Utf8ToCp1252(device.player->Title());
+    for (char& c : reply)
+      if (static_cast<unsigned char>(c) < ' ') c = ' ';
   } else if (item == "TIME" && words.size() >= 2 && MciUpper(words[1]) == "FORMAT") {
     reply = "milliseconds";
     used = 2;

@@ -20,6 +20,7 @@ enum class MciError : uint32_t {
   UnrecognizedKeyword = 259,
   UnrecognizedCommand = 261,
   Hardware = 262,
+  CannotLoadDriver = 266,  // no decoder for the file's streams
   InvalidDeviceName = 263,
   OutOfMemory = 264,
   MissingCommandString = 267,
@@ -29,6 +30,7 @@ enum class MciError : uint32_t {
   UnsupportedFunction = 274,
   FileNotFound = 275,
   DeviceNotReady = 276,
+  Internal = 277,  // the file or address could not be loaded, for another reason
   OutOfRange = 282,
   FlagsNotCompatible = 284,
   DuplicateAlias = 289,
@@ -37,7 +39,7 @@ enum class MciError : uint32_t {
   BadTimeFormat = 293,
   NoClosingQuote = 294,
   DuplicateFlags = 295,
-  InvalidFile = 296,
+  InvalidFile = 296,  // not a file of any media format known
   ExtraCharacters = 305,
 };
 

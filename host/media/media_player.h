@@ -23,7 +23,9 @@ struct PlayerOptions {
   std::string captureFile;  // host path, with AudioSink::File
 };
 
-enum class LoadResult : uint8_t { Loaded, NotFound, Unplayable, TimedOut };
+// Why a load ended: NotMedia when the library knows no format for the file, NoDecoder
+// when it found streams but can decode none of them.
+enum class LoadResult : uint8_t { Loaded, NotFound, NotMedia, NoDecoder, Unplayable, TimedOut };
 
 class MediaPlayer {
  public:
@@ -51,6 +53,8 @@ class MediaPlayer {
   virtual bool SetSpeed(double factor) = 0;
   // Shows the video in the X11 window with this id (0: no video window).
   virtual bool SetWindow(int64_t windowId) = 0;
+  // The title the file's own tags give (UTF-8), empty when it has none.
+  virtual std::string Title() { return {}; }
 };
 
 std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options);

@@ -166,6 +166,8 @@ class MpvPlayer final : public MediaPlayer {
       if (event->event_id == MPV_EVENT_END_FILE || event->event_id == MPV_EVENT_SHUTDOWN) {
         loading_ = false;
         result = LoadResult::Unplayable;
+        if (event->event_id == MPV_EVENT_END_FILE)
+          result = WhyNotLoaded(*static_cast<const mpv_event_end_file*>(event->data));
         return true;
       }
       event = api_.waitEvent(handle_.get(), 0);
@@ -279,6 +281,14 @@ class MpvPlayer final : public MediaPlayer {
     return api_.setPropertyString(h, "vid", "auto") >= 0;
   }
 
+  std::string Title() override {
+    // Tag names are compared without regard to letter case (TITLE in Vorbis comments).
+    char* title = api_.getPropertyString(handle_.get(), "metadata/by-key/title");
+    std::string text = title != nullptr ? title : "";
+    api_.free(title);
+    return text;
+  }
+
  private:
   using Clock = std::chrono::steady_clock;
   static constexpr uint64_t kEndProperty = 1;
@@ -313,6 +323,18 @@ class MpvPlayer final : public MediaPlayer {
     bool taken = now != nullptr && std::string(now).find(kRightLabel) != std::string::npos;
     api_.free(now);
     return taken;
+  }
+
+  static LoadResult WhyNotLoaded(const mpv_event_end_file& end) {
+    if (end.reason != MPV_END_FILE_REASON_ERROR) return LoadResult::Unplayable;
+    switch (end.error) {
+      case MPV_ERROR_UNKNOWN_FORMAT:
+        return LoadResult::NotMedia;
+      case MPV_ERROR_NOTHING_TO_PLAY:
+        return LoadResult::NoDecoder;
+      default:
+        return LoadResult::Unplayable;
+    }
   }
 
   // -1 for a length that is not a finite, non-negative number of seconds.
@@ -487,6 +509,10 @@ std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options) {
   for (const Option& option : kOptions) api->setOptionString(h, option.name, option.value);
   switch (options.sink) {
     case AudioSink::System:
+      // The sound server first: libmpv's own first choice, PipeWire, prints warnings on
+      // standard error for every item where no PipeWire client set-up is installed,
+      // and PipeWire systems serve the PulseAudio protocol too.
+      api->setOptionString(h, "ao", "pulse,alsa,pipewire");
       break;
     case AudioSink::Null:
       api->setOptionString(h, "ao", "null");

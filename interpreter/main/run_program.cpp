@@ -14,7 +14,8 @@
 namespace interpreter {
 
 int RunProgram(std::string_view programName, const std::vector<std::string>& lines,
-               std::vector<std::string> params, screen::Variant variant) {
+               std::vector<std::string> params, screen::Variant variant,
+               screen::AtProgramEnd atEnd) {
   StartModules();
   // The form is chosen before anything reads the configuration.
   screen::ConfigSetVariant(variant);
@@ -29,7 +30,7 @@ int RunProgram(std::string_view programName, const std::vector<std::string>& lin
     ScriptRun();
     net::TlsLibraryUnload();
     speech::SpeechShutdown();
-    screen::ScreenProgramEnd();
+    screen::ScreenProgramEnd(atEnd);
   });
   // Also when the window was closed: the media are still open to be asked.
   MemoryFlush();

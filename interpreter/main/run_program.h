@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "screen/config.h"
+#include "screen/screen.h"
 
 namespace interpreter {
 
 // Runs the lines as the program on the given form of the support library; returns the
 // process's exit status (1 after a run that ended with an error).
+// With AtProgramEnd::WindowCloses the window closes when the run ends instead of
+// staying until the user closes it.
 int RunProgram(std::string_view programName, const std::vector<std::string>& lines,
-               std::vector<std::string> params, screen::Variant variant = screen::Variant::Full);
+               std::vector<std::string> params, screen::Variant variant = screen::Variant::Full,
+               screen::AtProgramEnd atEnd = screen::AtProgramEnd::WindowStays);
 
 enum class LoadResult : uint8_t { Ok, NotFound, Folder, AccessDenied, ReadError, TooManyLines };
 

@@ -174,6 +174,9 @@ def case_media(ctx):
     after = ctx.recorder.last_sound_between(time.monotonic() - 0.3, time.monotonic())
     check(after is None, "the media file still sounds after close")
     check(run.finish() == 0, f"roteiral did not end cleanly:\n{run.tail('stderr')}")
+    # The media library chooses the sound server first: on a machine with no PipeWire
+    # client set-up, asking PipeWire first printed two lines for every item.
+    check(run.tail("stderr") == "", f"an item played wrote on standard error:\n{run.tail('stderr')}")
     return f"media reaches the server: streams {', '.join(streams)}"
 
 

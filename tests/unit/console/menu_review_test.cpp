@@ -108,6 +108,39 @@ TEST(MenuTest, MarksAndColours) {
   (void)attribute;
 }
 
+// The selected option stays visible in every colour scheme: where its yellow is the
+// text's or the background's colour, or colours are fixed, the row is in reverse video.
+TEST(MenuTest, TheSelectedOptionShowsInEveryColourScheme) {
+  struct Case {
+    uint8_t attribute;
+    const char* fixed;
+    uint8_t selected;
+    uint8_t other;
+  };
+  const Case cases[] = {
+      {0x0F, "N", 0x0E, 0x0F},  // white on black: yellow on black
+      {0x0E, "N", 0xE0, 0x0E},  // yellow on black: black on yellow
+      {0xE1, "N", 0x1E, 0xE1},  // blue on yellow: yellow on blue
+      {0x0F, "S", 0xF0, 0x0F},  // colours fixed: black on white
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder config;
+    config.Write("Orvalo/Orvalo.ini", std::string("[VIDEO]\nCORESFIXAS=") + c.fixed + "\n");
+    ScopedEnv home("XDG_CONFIG_HOME", config.path().string());
+    RunWithKeys("{Down}{Enter}", [&] {
+      screen::ScreenSetCurrentAttribute(c.attribute);
+      MenuBegin(1, 1, 20, 3);
+      MenuAdd("a");
+      MenuAdd("b");
+      int32_t chosen = 0;
+      uint8_t key = 0, special = 0;
+      MenuRun(1, chosen, key, SpeakFirst::No, special);
+    });
+    EXPECT_EQ(screen::ScreenAttrAt(1, 2), c.selected) << int{c.attribute};
+    EXPECT_EQ(screen::ScreenAttrAt(1, 1), c.other) << int{c.attribute};
+  }
+}
+
 TEST(MenuTest, RunRestoresTheAttribute) {
   RunWithKeys("{Down}{Enter}", [&] {
     screen::ScreenSetCurrentAttribute(0x1F);
@@ -122,12 +155,20 @@ TEST(MenuTest, RunRestoresTheAttribute) {
 }
 
 TEST(MenuTest, BoxTallerThanTheGrid) {
+  // The box shows the rows that fit on the grid and the list scrolls within them.
   RunMenu(100, "{Down}{Down}", 1, 1, 61);
   EXPECT_EQ(RowText(1), "opcao 1");
   EXPECT_EQ(RowText(24), "opcao 24");
-  // Rows below the grid are written on its last row; the box's last row comes last.
-  EXPECT_EQ(RowText(25), "opcao 61");
+  EXPECT_EQ(RowText(25), "opcao 25");
   EXPECT_EQ(screen::ScreenRow(), 3);
+  std::string keys;
+  for (int i = 0; i < 26; ++i) keys += "{Down}";
+  RunOutcome past = RunMenu(100, keys + "{PgDn}{Enter}", 1, 1, 61);
+  EXPECT_EQ(past.chosen, 37);
+  EXPECT_EQ(RowText(1), "opcao 13");
+  EXPECT_EQ(RowText(25), "opcao 37");
+  EXPECT_EQ(screen::ScreenRow(), 25);
+  EXPECT_EQ(screen::ScreenAttrAt(1, 25) & 0x0F, 14);
   // A box reaching far beyond the grid on both sides is drawn and cleared at once.
   RunWithKeys("{Enter}", [&] {
     MenuBegin(1, -2000000000, 20, 2000000000);

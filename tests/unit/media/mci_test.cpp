@@ -116,6 +116,12 @@ TEST_F(MciTest, BadCommandsAnswerTheirCodeAndAnEmptyReply) {
   std::filesystem::path junk = folder_.path() / "lixo.mp3";
   folder_.Write("texto.wav", "this is not a sound");
   folder_.Write("lixo.mp3", std::string(4096, '\x55'));
+  // A WAV file whose samples are in a format no decoder knows (tag 0x5A5A).
+  std::string unknownCodec = "RIFF";
+  unknownCodec += std::string("\x24\x10\x00\x00WAVEfmt \x10\x00\x00\x00\x5A\x5A\x01\x00", 20);
+  unknownCodec += std::string("\x40\x1F\x00\x00\x40\x1F\x00\x00\x01\x00\x08\x00", 12);
+  unknownCodec += std::string("data\x00\x10\x00\x00", 8) + std::string(4096, '\x11');
+  std::string noDecoder = folder_.Write("codec.wav", unknownCodec);
   ASSERT_EQ(Send("open \"waveaudio!" + wav_ + "\" alias musica").reply, "1");
   struct Case {
     std::string command;
@@ -127,6 +133,10 @@ TEST_F(MciTest, BadCommandsAnswerTheirCodeAndAnEmptyReply) {
       {"open \"waveaudio!" + mp3_ + "\" alias x", MciError::InvalidFile},
       {"open \"waveaudio!" + text + "\" alias x", MciError::InvalidFile},
       {"open \"mpegvideo!" + junk.string() + "\" alias x", MciError::InvalidFile},
+      {"open \"mpegvideo!" + text + "\" alias x", MciError::InvalidFile},
+      {"open \"mpegvideo!" + noDecoder + "\" alias x", MciError::CannotLoadDriver},
+      {"open \"mpegvideo!" + (folder_.path() / "falta.mp3").string() + "\" alias x",
+       MciError::FileNotFound},
       {"open \"waveaudio!" + wav_ + "\" alias MUSICA", MciError::DuplicateAlias},
       {"open \"waveaudio!" + wav_ + "\" alias", MciError::MissingParameter},
       {"open \"waveaudio!" + wav_ +
@@ -449,10 +459,26 @@ TEST_F(MciTest, AnAddressThatNeverAnswersGivesUp) {
   Answer answer = Send("open \"mpegvideo!" + url + "\" alias radio");
   std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
   close(listener);
-  EXPECT_EQ(answer.error, MciError::InvalidFile);
+  EXPECT_EQ(answer.error, MciError::Internal);
   EXPECT_EQ(answer.reply, "");
   EXPECT_LT(waited.count(), 30);
   EXPECT_EQ(host::media::MciOpenDevices(), 0);
+}
+
+// The title is the file's own tag, in the program's text; a file without tags has none.
+TEST_F(MciTest, TheTitleIsTheFilesTitleTag) {
+  UseAudio("null");
+  std::string tagged = (folder_.path() / "etiqueta.ogg").string();
+  if (!media_test::Make("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=duration=1 "
+                        "-metadata 'title=T\xC3\xADtulo A\xC3\xA7\xC3\xA3o' '" +
+                        tagged + "'"))
+    GTEST_SKIP() << "ffmpeg is missing";
+  ASSERT_EQ(Send("open \"mpegvideo!" + tagged + "\" alias comtitulo").reply, "1");
+  ASSERT_EQ(Send("open \"waveaudio!" + wav_ + "\" alias semtitulo").reply, "2");
+  EXPECT_EQ(Send("status comtitulo title").reply, "T\xEDtulo A\xE7\xE3o");
+  Answer none = Send("status semtitulo title");
+  EXPECT_EQ(none.error, MciError::None);
+  EXPECT_EQ(none.reply, "");
 }
 
 }  // namespace
