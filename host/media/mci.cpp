@@ -608,8 +608,8 @@ bool MciViewDevice(std::string_view name, MciDeviceView& view) {
                                            : Mode::Stopped;
   view.positionMs = Position(*device, Exactness::Reported);
   view.lengthMs = device->player->LengthMs();
-  view.left = device->allOn && device->leftOn ? device->left : 0;
-  view.right = device->allOn && device->rightOn ? device->right : 0;
+  view.left = device->leftOn ? device->left : 0;
+  view.right = device->rightOn ? device->right : 0;
   view.target = device->target;
   return true;
 }
