@@ -93,19 +93,21 @@ wait_for "^file://$work/media/a\\.wav\$" metadata xesam:url
 wait_for '^300000000$' metadata mpris:length
 [ -z "$(cat "$work/bus/err")" ] || fail "standard error on the bus: $(cat "$work/bus/err")"
 
-# Play-pause is the Space key: the item is paused (what Space does next is the key
-# table's business).  Play on a playing item and Pause on a stopped one change nothing.
+# Play-pause is the Space key: it pauses a playing item and resumes a paused one.  Play
+# on a playing item and Pause on a stopped one change nothing.
 ctl play
 ctl play-pause
 wait_sent 'pause musica' bus 1
+wait_for '^Paused$' status
 xdotool key XF86AudioPlay
-wait_sent 'pause musica' bus 2
+wait_sent 'resume musica' bus 1
+wait_for '^Playing$' status
 ctl stop
 wait_for '^Stopped$' status
 ctl pause
 ctl play
 wait_for '^Playing$' status
-[ "$(sent 'pause musica' bus)" = 2 ] || fail "Pause on a stopped item paused"
+[ "$(sent 'pause musica' bus)" = 1 ] || fail "Pause on a stopped item paused"
 
 # The volume, as the player's own volume question sets it.
 ctl volume 0.4

@@ -22,8 +22,9 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 # Cells of 20 x 40 would make the grid 1600 x 1000: they shrink until the grid and the
-# frame fit the screen.
-printf '[VIDEO]\r\nFONTE=DejaVu Sans Mono\r\nLARGURALETRA=20\r\nALTURALETRA=40\r\n' \
+# frame fit the screen. This private X server has no session bus, whose absence the
+# desktop's media controls would report on standard error: they are off.
+printf '[VIDEO]\r\nFONTE=DejaVu Sans Mono\r\nLARGURALETRA=20\r\nALTURALETRA=40\r\n[TOCALUME]\r\nMPRIS=NAO\r\n' \
   >"$work/config/Orvalo/Orvalo.ini"
 (cd "$work" && timeout 60 "$tocalume" >"$work/out" 2>"$work/err") &
 app=$!

@@ -88,13 +88,13 @@ ROWS = [
     ("[", "[", ["mci set musica speed 1020 => "]),
     ("]", "]", ["mci set musica speed 980 => "]),
     ("Ctrl+Up", "{Ctrl+Up}", ["say Distância de avanço e retrocesso é 6 segundos"]),
-    ("Ctrl+Down", "{Ctrl+Down}", ["say Distância de avanço e retrocesso é 4", "say  segundos"]),
+    ("Ctrl+Down", "{Ctrl+Down}", ["say Distância de avanço e retrocesso é 4 segundos"]),
     ("Ctrl+Down em 1 s", "{Ctrl+Down}{Ctrl+Down}{Ctrl+Down}{Ctrl+Down}{Ctrl+Down}",
-     ["say Distância de avanço e retrocesso é 4", "say  segundos",
-      "say Distância de avanço e retrocesso é 3", "say  segundos",
-      "say Distância de avanço e retrocesso é 2", "say  segundos",
-      "say Distância de avanço e retrocesso é 1", "say  segundo",
-      "beep", "say Distância de avanço e retrocesso é 1", "say  segundo"]),
+     ["say Distância de avanço e retrocesso é 4 segundos",
+      "say Distância de avanço e retrocesso é 3 segundos",
+      "say Distância de avanço e retrocesso é 2 segundos",
+      "say Distância de avanço e retrocesso é 1 segundo",
+      "beep", "say Distância de avanço e retrocesso é 1 segundo"]),
     ("Ctrl+Right", "{Ctrl+Right}", ["mci setaudio musica left volume to 980 => "]),
     ("Ctrl+Left", "{Ctrl+Left}", ["mci setaudio musica right volume to 980 => "]),
     ("Home", "{Home}", ["mci stop musica => ", "mci seek musica to start => ",
@@ -115,21 +115,21 @@ ROWS = [
     ("Ctrl+N fora", "{Ctrl+N}4{Enter}{Enter}",
      ["say Qual o número do arquivo a tocar, entre 1 e 3?", "say Digite um valor entre 1 e 3.",
       "say Qual o número do arquivo a tocar, entre 1 e 3?"]),
-    ("M", "M", ["say Distância de avanço e retrocesso é 5000 mili*"]),
+    ("M", "M", ["say Distância de avanço e retrocesso é 5000 milissegundos."]),
     ("Ctrl+Enter", "{Ctrl+Enter}2500{Enter}",
-     ["say Informe valor em mili*", "say Distância de avanço e retrocesso é 2500 mili*"]),
+     ["say Informe valor em milissegundos:", "say Distância de avanço e retrocesso é 2500 milissegundos."]),
     ("I", "I00:00:12{Enter}", ["say Entre com um valor no formato hh:mm:ss",
                                "mci stop musica => ", "mci play musica from 12000 => "]),
     ("I errado", "I1:30{Enter}{Enter}", ["say Entre com um valor no formato hh:mm:ss",
                                         "say Especificação de tempo incorreta",
                                         "say Entre com um valor no formato hh:mm:ss"]),
-    ("A", "A", ["say"]),  # no title for a local item
+    ("A", "A", ["say a"]),  # a local item without a title tag: its name without ending
     ("Ctrl+A", "{Ctrl+A}", ["say @WORK@/musicas/a.wav"]),
     ("Ctrl+C", "{Ctrl+C}", []),
     ("L", "L", ["say ~/tocalume/temp/lista.m3u"]),  # a folder's list
     ("Ctrl+L", "{Ctrl+L}", []),
     # Nothing has passed yet: only the remaining time is said.
-    ("D", "D", ["say 20 segundos*faltando."]),
+    ("D", "D", ["say 20 segundos faltando."]),
     ("N", "N", ["say 1", "say  de 3"]),
     ("T", "T", ["say 20 segundos"]),
     # The shuffled list's first item is any of the three.
@@ -190,6 +190,10 @@ def run_row(tocalume, name, keys):
                         os.path.join(work, "sino.wav"), "synth", "10", "sine", "900", "vol",
                         "0.3"], check=True)
         os.makedirs(os.path.join(work, "home"))
+        # The rows speak of keys: the title said as each item starts is left out.
+        os.makedirs(os.path.join(work, "config", "Orvalo"))
+        with open(os.path.join(work, "config", "Orvalo", "Orvalo.ini"), "w") as f:
+            f.write("[TOCALUME]\r\nANUNCIAFAIXA=N\r\n")
         tail = "{Enter}" if name == "Esc" else "{Esc}{Enter}"
         env = dict(os.environ)
         env.update({
@@ -208,11 +212,12 @@ def run_row(tocalume, name, keys):
 
 def after_start(lines):
     """The lines after the first item started, up to the Esc that ends the run, without
-    position reads and the kinds a row does not speak of."""
+    position and title reads and the kinds a row does not speak of."""
     kept = [line for line in lines if line.split(" ", 1)[0] in ("mci", "say", "click", "beep",
                                                                 "tone")
             and not (line.startswith("mci status ") and line.endswith(" position => ")
-                     or " position => " in line and line.startswith("mci status "))]
+                     or " position => " in line and line.startswith("mci status ")
+                     or line.startswith("mci status musica title => "))]
     start = kept.index("mci play musica => ") + 1
     end = len(kept) - 1 - kept[::-1].index("say Informe nome do arquivo, pasta ou url a tocar:")
     body = kept[start:end]

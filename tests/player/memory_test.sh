@@ -56,7 +56,7 @@ grep -q "^say Continuando de $words" "$work/second.trace" ||
 grep -q -x 'mci setaudio musica volume to 940 => ' "$work/second.trace" ||
   fail "the volume did not come back"
 grep -q -x 'say Volume 94%' "$work/second.trace" || fail "V did not say 94%"
-grep -q 'say Distância de avanço e retrocesso é 6000 milisegundos' "$work/second.trace" ||
+grep -q 'say Distância de avanço e retrocesso é 6000 milissegundos' "$work/second.trace" ||
   fail "the step did not come back"
 [ -s "$work/second.err" ] && fail "standard error: $(cat "$work/second.err")"
 
