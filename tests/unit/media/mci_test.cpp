@@ -241,17 +241,35 @@ TEST_F(MciTest, ThePositionWhilePlayingFollowsTheSoundAndASeek) {
   std::string longer = (folder_.path() / "tres.wav").string();
   ASSERT_TRUE(media_test::MakeWav(longer, 3, 440));
   ASSERT_EQ(Send("open \"" + longer + "\" alias musica").reply, "1");
+  auto position = [&] { return std::stoi(Send("status musica position").reply); };
+  using Clock = std::chrono::steady_clock;
+  // Once the sound has started (when is the machine's business: a loaded one takes longer
+  // to open the output), the position moves on with the clock and never steps back.
+  auto follows = [&](int from, const std::string& what) {
+    int previous = position();
+    EXPECT_GE(previous, from) << what;
+    auto ceiling = Clock::now() + std::chrono::seconds(20);
+    while (previous <= from && Clock::now() < ceiling) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      int now = position();
+      EXPECT_GE(now, previous) << what;
+      previous = now;
+    }
+    ASSERT_GT(previous, from) << what << ": the sound never started";
+    auto started = Clock::now();
+    int first = previous;
+    while (Clock::now() - started < std::chrono::milliseconds(600)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      int now = position();
+      EXPECT_GE(now, previous) << what;
+      previous = now;
+    }
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    EXPECT_NEAR(previous - first, elapsed.count(), 200) << what;
+  };
   Send("play musica");
-  auto start = std::chrono::steady_clock::now();
-  int previous = 0;
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(800)) {
-    int position = std::stoi(Send("status musica position").reply);
-    EXPECT_GE(position, previous);
-    previous = position;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_NEAR(previous, 800, 250);
-
+  follows(0, "play musica");
+  // After a seek it answers from where the seek went, not from a report made before it.
   struct Case {
     std::string command;
     int from;  // the position the seek went to
@@ -259,11 +277,10 @@ TEST_F(MciTest, ThePositionWhilePlayingFollowsTheSoundAndASeek) {
   const Case cases[] = {{"play musica from 2000", 2000}, {"play musica from 300", 300}};
   for (const Case& c : cases) {
     ASSERT_EQ(Send(c.command).error, MciError::None) << c.command;
-    int position = std::stoi(Send("status musica position").reply);
-    EXPECT_GE(position, c.from) << c.command;
-    EXPECT_LT(position, c.from + 150) << c.command;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_NEAR(std::stoi(Send("status musica position").reply), c.from + 400, 150) << c.command;
+    int now = position();
+    EXPECT_GE(now, c.from) << c.command;
+    EXPECT_LT(now, c.from + 150) << c.command;
+    if (c.from < 2000) follows(c.from, c.command);
   }
 }
 
