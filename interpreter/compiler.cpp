@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 
 #include "base/bytes.h"
@@ -280,6 +281,10 @@ bool CompileOperand(std::string_view& rest, Operand& operand) {
   } else {
     return false;
   }
+  if (operand.kind == OperandKind::Literal) {
+    operand.integral = ToInteger(operand.text, operand.integer);
+    operand.canonical = operand.integral && base::DecimalOf(operand.integer).View() == operand.text;
+  }
   rest = base::TrimView(rest);
   return true;
 }
@@ -490,6 +495,30 @@ bool CodeOf(const VariableRef& ref, int& code) {
   return CodeOf(ref.index, code);
 }
 
+std::string& Slot(int code) {
+  return theState.variables[static_cast<size_t>(code)];
+}
+
+IntegerForm& FormOf(int code) {
+  return theState.integerForms[static_cast<size_t>(code)];
+}
+
+// A variable read as an integer, as ToInteger reads its text.
+bool SlotInteger(int code, int32_t& number) {
+  const IntegerForm& form = FormOf(code);
+  if (form.valid) {
+    number = form.value;
+    return true;
+  }
+  return ToInteger(Slot(code), number);
+}
+
+// Writes a number, in decimal, with its integer form.
+void WriteInteger(int code, int32_t number) {
+  Slot(code).assign(base::DecimalOf(number).View());
+  FormOf(code) = IntegerForm{number, true};
+}
+
 int32_t Wrap(int64_t v) {
   return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
@@ -503,12 +532,11 @@ bool Evaluate(const std::vector<Step>& steps, int32_t& result) {
         stack[top++] = step.value;
         break;
       case StepKind::Letter:
-        if (!ToInteger(VariableValue(step.value), stack[top++])) return false;
+        if (!SlotInteger(step.value, stack[top++])) return false;
         break;
       case StepKind::Named: {
         int code;
-        if (!CodeOf(step.value, code) || !ToInteger(VariableValue(code), stack[top++]))
-          return false;
+        if (!CodeOf(step.value, code) || !SlotInteger(code, stack[top++])) return false;
         break;
       }
       case StepKind::Negate:
@@ -538,31 +566,83 @@ bool Evaluate(const std::vector<Step>& steps, int32_t& result) {
   return true;
 }
 
-// The operand's value: a view of the literal or the variable, or of `scratch`, which
-// receives an expression's digits. A view of a variable holds until it is written.
-bool ValueOf(const Operand& operand, std::string& scratch, std::string_view& value) {
+// An operand's value as read: its text, and its integer when that is known. The text of
+// a variable is a view that holds until the variable is written; an expression's text is
+// made only when it is asked for.
+struct Value {
+  std::string_view text;
+  int32_t number = 0;
+  bool integral = false;   // `number` is what ToInteger reads from the text
+  bool canonical = false;  // ... and the text is exactly its decimal form
+  bool pending = false;    // the text is still to be made from `number`
+};
+
+bool Read(const Operand& operand, Value& value) {
   switch (operand.kind) {
     case OperandKind::Literal:
-      value = operand.text;
+      value.text = operand.text;
+      value.number = operand.integer;
+      value.integral = operand.integral;
+      value.canonical = operand.canonical;
       return true;
     case OperandKind::Letter:
-      value = VariableValue(operand.index);
-      return true;
     case OperandKind::Named: {
-      int code;
-      if (!CodeOf(operand.index, code)) return false;
-      value = VariableValue(code);
+      int code = operand.index;
+      if (operand.kind == OperandKind::Named && !CodeOf(operand.index, code)) return false;
+      value.text = Slot(code);
+      const IntegerForm& form = FormOf(code);
+      value.number = form.value;
+      value.integral = value.canonical = form.valid;
       return true;
     }
-    case OperandKind::Expression: {
-      int32_t number;
-      if (!Evaluate(operand.steps, number)) return false;
-      scratch.assign(base::DecimalOf(number).View());
-      value = scratch;
+    case OperandKind::Expression:
+      if (!Evaluate(operand.steps, value.number)) return false;
+      value.integral = value.canonical = value.pending = true;
       return true;
-    }
   }
   return false;
+}
+
+std::string_view TextOf(Value& value, std::string& scratch) {
+  if (value.pending) {
+    scratch.assign(base::DecimalOf(value.number).View());
+    value.text = scratch;
+    value.pending = false;
+  }
+  return value.text;
+}
+
+// The operand's value as an integer; false when it is not one (or cannot be read).
+bool IntegerOf(const Operand& operand, int32_t& number) {
+  Value value;
+  if (!Read(operand, value)) return false;
+  if (value.integral) {
+    number = value.number;
+    return true;
+  }
+  return ToInteger(value.text, number);
+}
+
+// A counter's usual text: a plain decimal of at most nine digits without a leading zero,
+// which reads back as the number it is and can be added to in place.
+bool PlainCounter(const std::string& text, int32_t& value) {
+  size_t size = text.size();
+  if (size == 0 || size > 9 || (text[0] == '0' && size > 1)) return false;
+  int32_t number = 0;
+  for (char c : text) {
+    if (!IsDigit(static_cast<unsigned char>(c))) return false;
+    number = number * 10 + (c - '0');
+  }
+  value = number;
+  return true;
+}
+
+// Adds n (n >= 0) in place to the decimal form of a non-negative integer.
+void AddToCounter(std::string& text, int32_t n) {
+  if (n < 10 && text.back() + n <= '9')
+    text.back() = static_cast<char>(text.back() + n);
+  else
+    base::AddToDigits(text, 0, static_cast<uint32_t>(n));
 }
 
 bool AllDigits(std::string_view text) {
@@ -597,50 +677,66 @@ int CompareKeys(std::string_view a, std::string_view b) {
 
 Result Test(const Condition& condition, bool& truth) {
   std::string leftScratch, rightScratch;
-  std::string_view left, right;
-  if (!ValueOf(condition.left, leftScratch, left)) return Result::Text;
+  Value leftValue, rightValue;
+  if (!Read(condition.left, leftValue)) return Result::Text;
   if (condition.op == CompareOp::In) {
+    std::string_view left = TextOf(leftValue, leftScratch);
     const ScriptList* list = FindScriptList(condition.list);
     if (list == nullptr) return Result::Fail;
     truth = ScriptListContainsKey(*list, CompareKey(left)) != condition.negate;
     return Result::Done;
   }
-  if (!ValueOf(condition.right, rightScratch, right)) return Result::Text;
-  switch (condition.op) {
-    case CompareOp::Same:
-      truth = left == right;
-      break;
-    case CompareOp::Contains:
-      truth = !right.empty() && left.find(right) != std::string_view::npos;
-      break;
-    case CompareOp::Begins:
-      truth = !right.empty() && StartsWith(left, right);
-      break;
-    case CompareOp::Ends:
-      truth = !right.empty() && left.size() >= right.size() &&
-              left.substr(left.size() - right.size()) == right;
-      break;
-    default: {
-      int order = CompareKeys(left, right);
-      switch (condition.op) {
-        case CompareOp::Equal:
-          truth = order == 0;
-          break;
-        case CompareOp::Differ:
-          truth = order != 0;
-          break;
-        case CompareOp::Less:
-          truth = order < 0;
-          break;
-        case CompareOp::Greater:
-          truth = order > 0;
-          break;
-        case CompareOp::Le:
-          truth = order <= 0;
-          break;
-        default:
-          truth = order >= 0;
-      }
+  if (!Read(condition.right, rightValue)) return Result::Text;
+  const CompareOp op = condition.op;
+  bool ordering = op == CompareOp::Equal || op == CompareOp::Differ || op == CompareOp::Less ||
+                  op == CompareOp::Greater || op == CompareOp::Le || op == CompareOp::Ge;
+  int order = 0;
+  if (ordering && leftValue.canonical && rightValue.canonical &&
+      ((leftValue.number >= 0 && rightValue.number >= 0) || op == CompareOp::Equal ||
+       op == CompareOp::Differ)) {
+    // Two decimal forms: non-negative ones compare by value, and any two are equal when
+    // their numbers are (negative numbers are otherwise compared as texts).
+    order = leftValue.number < rightValue.number ? -1 : leftValue.number > rightValue.number;
+  } else {
+    std::string_view left = TextOf(leftValue, leftScratch);
+    std::string_view right = TextOf(rightValue, rightScratch);
+    switch (op) {
+      case CompareOp::Same:
+        truth = left == right;
+        break;
+      case CompareOp::Contains:
+        truth = !right.empty() && left.find(right) != std::string_view::npos;
+        break;
+      case CompareOp::Begins:
+        truth = !right.empty() && StartsWith(left, right);
+        break;
+      case CompareOp::Ends:
+        truth = !right.empty() && left.size() >= right.size() &&
+                left.substr(left.size() - right.size()) == right;
+        break;
+      default:
+        order = CompareKeys(left, right);
+    }
+  }
+  if (ordering) {
+    switch (op) {
+      case CompareOp::Equal:
+        truth = order == 0;
+        break;
+      case CompareOp::Differ:
+        truth = order != 0;
+        break;
+      case CompareOp::Less:
+        truth = order < 0;
+        break;
+      case CompareOp::Greater:
+        truth = order > 0;
+        break;
+      case CompareOp::Le:
+        truth = order <= 0;
+        break;
+      default:
+        truth = order >= 0;
     }
   }
   truth = truth != condition.negate;
@@ -685,21 +781,24 @@ bool RunTail(const Instruction& line) {
 Result Repeat(const Instruction& head, RepeatMode mode) {
   int code;
   if (!CodeOf(head.target, code)) return Result::Text;
+  IntegerForm& form = FormOf(code);
   int32_t start = 0;
-  if (mode == RepeatMode::Continue && !ToInteger(VariableValue(code), start)) return Result::Text;
-  std::string scratch;
-  std::string_view countText;
+  if (mode == RepeatMode::Continue && !SlotInteger(code, start)) return Result::Text;
   int32_t count;
-  if (!ValueOf(head.operands[0], scratch, countText) || !ToInteger(countText, count))
-    return Result::Text;
+  if (!IntegerOf(head.operands[0], count)) return Result::Text;
   // Counted in 64 bits: a counter at the largest integer ends the loop instead of
   // wrapping round to a negative number and running for ever.
   int64_t next = static_cast<int64_t>(start) + 1;
-  std::string& counter = Variable(code);
-  int32_t sum;
-  if (mode == RepeatMode::First || !base::AddToPlainDecimal(counter, 0, 1, sum))
-    counter.assign(base::DecimalOf(next).View());
-  if (count < next) State().currentLine = head.jump;
+  if (mode == RepeatMode::Continue && form.valid && start >= 0 &&
+      next <= std::numeric_limits<int32_t>::max()) {
+    AddToCounter(Slot(code), 1);
+    form.value = static_cast<int32_t>(next);
+  } else if (next <= std::numeric_limits<int32_t>::max()) {
+    WriteInteger(code, static_cast<int32_t>(next));
+  } else {
+    Variable(code).assign(base::DecimalOf(next).View());
+  }
+  if (count < next) theState.currentLine = head.jump;
   return Result::Done;
 }
 
@@ -719,41 +818,59 @@ Result Run(const Instruction& line) {
       return Result::Text;
     case Op::Seja: {
       int code;
-      std::string scratch;
-      std::string_view value;
-      if (!CodeOf(line.target, code) || !ValueOf(line.operands[0], scratch, value))
-        return Result::Text;
-      Variable(code).assign(value);
+      Value value;
+      if (!CodeOf(line.target, code) || !Read(line.operands[0], value)) return Result::Text;
+      if (value.canonical) {
+        WriteInteger(code, value.number);
+      } else {
+        std::string scratch;
+        Variable(code).assign(TextOf(value, scratch));
+      }
       return Result::Done;
     }
     case Op::SejaFunction: {
       int code;
       std::string scratchA, scratchB;
-      std::string_view a, b;
-      if (!CodeOf(line.target, code) || !ValueOf(line.operands[0], scratchA, a) ||
-          (line.operands.size() > 1 && !ValueOf(line.operands[1], scratchB, b)))
-        return Result::Text;
+      Value a, b;
+      if (!CodeOf(line.target, code) || !Read(line.operands[0], a)) return Result::Text;
+      TextOf(a, scratchA);
+      if (line.operands.size() > 1) {
+        if (!Read(line.operands[1], b)) return Result::Text;
+        TextOf(b, scratchB);
+      }
       std::string value;
-      if (!SejaFunctionValue(line.function, a, b, value)) return Result::Fail;
+      if (!SejaFunctionValue(line.function, a.text, b.text, value)) return Result::Fail;
       Variable(code) = std::move(value);
       return Result::Done;
     }
     case Op::Soma: {
       int code;
-      std::string scratch;
-      std::string_view text;
       int32_t n;
-      if (!CodeOf(line.target, code) || !ValueOf(line.operands[0], scratch, text) ||
-          !ToInteger(text, n))
-        return Result::Text;
-      return SumTrailingNumber(Variable(code), n) ? Result::Done : Result::Fail;
+      if (!CodeOf(line.target, code) || !IntegerOf(line.operands[0], n)) return Result::Text;
+      IntegerForm& form = FormOf(code);
+      std::string& variable = Slot(code);
+      if (form.valid) {
+        // The text is the number's decimal form: its trailing number is all of it.
+        int64_t sum = static_cast<int64_t>(form.value) + n;
+        if (form.value >= 0 && n >= 0 && sum <= std::numeric_limits<int32_t>::max()) {
+          AddToCounter(variable, n);
+          form.value = static_cast<int32_t>(sum);
+        } else {
+          WriteInteger(code, Wrap(sum));
+        }
+        return Result::Done;
+      }
+      if (!SumTrailingNumber(variable, n)) return Result::Fail;
+      int32_t value;
+      if (PlainCounter(variable, value)) form = IntegerForm{value, true};
+      return Result::Done;
     }
     case Op::Concatena: {
       int code;
       std::string scratch;
-      std::string_view value;
-      if (!CodeOf(line.target, code) || !ValueOf(line.operands[0], scratch, value))
-        return Result::Text;
+      Value read;
+      if (!CodeOf(line.target, code) || !Read(line.operands[0], read)) return Result::Text;
+      std::string_view value = TextOf(read, scratch);
       std::string& variable = Variable(code);
       if (variable.size() + value.size() > state.maxValueBytes) return Result::Fail;
       if (value.data() >= variable.data() && value.data() <= variable.data() + variable.size())
@@ -764,14 +881,16 @@ Result Run(const Instruction& line) {
     case Op::Copia: {
       int target, source;
       std::string scratchFrom, scratchTo;
-      std::string_view fromText, toText;
+      Value fromValue, toValue;
       int32_t from, to;
       if (!CodeOf(line.target, target) || !CodeOf(line.source, source) ||
-          !ValueOf(line.operands[0], scratchFrom, fromText) ||
-          !ToInteger(base::TrimView(fromText), from) ||
-          !ValueOf(line.operands[1], scratchTo, toText) || !ToInteger(base::TrimView(toText), to))
+          !Read(line.operands[0], fromValue) ||
+          !ToInteger(base::TrimView(TextOf(fromValue, scratchFrom)), from) ||
+          !Read(line.operands[1], toValue) ||
+          !ToInteger(base::TrimView(TextOf(toValue, scratchTo)), to))
         return Result::Text;
-      Variable(target) = CopyRange(VariableValue(source), from, to);
+      std::string copy = CopyRange(Slot(source), from, to);
+      Variable(target) = std::move(copy);
       return Result::Done;
     }
     case Op::Se: {
@@ -902,22 +1021,25 @@ void LinkProgram() {
 
 bool ExecuteInstruction(const Instruction& line) {
   InterpreterState& state = State();
-  if (line.word.empty()) return false;
-  if (state.debugTrace) {
-    std::string traceLine = line.word;
-    traceLine += ' ';
-    traceLine += line.argument;
-    speech::WriteLineSpeak(traceLine);
-  }
-  if (line.handler == nullptr) return InvalidCommand(line.word);
-  if (state.commandFilter != nullptr) {
-    // The filter may replace stored lines, this one among them: the handler then reads
-    // the text this line had.
-    Handler handler = line.handler;
-    std::string argument = line.argument;
-    uint64_t generation = state.programGeneration;
-    if (!state.commandFilter(line.word)) return false;
-    if (generation != state.programGeneration) return handler(argument);
+  // The usual case first: a command of the table, no trace, no filter.
+  if (line.handler == nullptr || state.debugTrace || state.commandFilter != nullptr) {
+    if (line.word.empty()) return false;
+    if (state.debugTrace) {
+      std::string traceLine = line.word;
+      traceLine += ' ';
+      traceLine += line.argument;
+      speech::WriteLineSpeak(traceLine);
+    }
+    if (line.handler == nullptr) return InvalidCommand(line.word);
+    if (state.commandFilter != nullptr) {
+      // The filter may replace stored lines, this one among them: the handler then reads
+      // the text this line had.
+      Handler handler = line.handler;
+      std::string argument = line.argument;
+      uint64_t generation = state.programGeneration;
+      if (!state.commandFilter(line.word)) return false;
+      if (generation != state.programGeneration) return handler(argument);
+    }
   }
   switch (Run(line)) {
     case Result::Done:

@@ -25,6 +25,9 @@ struct Step {
 enum class OperandKind : uint8_t { Literal, Letter, Named, Expression };
 struct Operand {
   OperandKind kind = OperandKind::Literal;
+  bool integral = false;   // a literal that reads as an integer: `integer` holds it
+  bool canonical = false;  // ... and is written as that integer's decimal form
+  int32_t integer = 0;
   int32_t index = 0;        // the letter's code or the name's symbol
   std::string text;         // the literal's bytes
   std::vector<Step> steps;  // the expression's code

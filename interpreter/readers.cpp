@@ -211,7 +211,9 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 std::string& Variable(int code) {
-  return State().variables[static_cast<size_t>(code)];
+  InterpreterState& state = State();
+  state.integerForms[static_cast<size_t>(code)].valid = false;
+  return state.variables[static_cast<size_t>(code)];
 }
 
 const std::string& VariableValue(int code) {

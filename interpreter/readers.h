@@ -27,7 +27,7 @@ std::string CompareKey(std::string_view value);
 // A condition at the front; rest becomes the trimmed text after it.
 bool EvalCondition(std::string_view& rest, bool& truth);
 
-// The variable slot of a code.
+// The variable slot of a code, to be written (the integer form kept beside it is dropped).
 std::string& Variable(int code);
 // The text of a variable, to be read only.
 const std::string& VariableValue(int code);

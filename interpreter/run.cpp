@@ -17,9 +17,12 @@
 #include "speech/speech.h"
 
 namespace interpreter {
+
+InterpreterState theState;
+
 namespace {
 
-InterpreterState state;
+InterpreterState& state = theState;
 
 void BuildIndex() {
   ProgramIndex& index = state.index;
@@ -48,10 +51,6 @@ bool Dispatch(const std::string& word, Handler handler, std::string_view trimmed
 }
 
 }  // namespace
-
-InterpreterState& State() {
-  return state;
-}
 
 void ScriptSetup(std::string_view programName) {
   state.programName = std::string(programName);
@@ -88,6 +87,7 @@ void ScriptReset() {
   ChannelsReset();
   state.tlsRequested = false;
   for (std::string& variable : state.variables) variable.clear();
+  state.integerForms = {};
   for (auto& list : state.lists) list.reset();
   screen::PauseMs(1);
   int year, month, day, weekday, hour, minute, second, hundredths;

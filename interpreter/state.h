@@ -60,6 +60,11 @@ struct ProgramIndex {
   std::vector<int32_t> seUnsettled;
 };
 
+struct IntegerForm {
+  int32_t value = 0;
+  bool valid = false;
+};
+
 struct TimeOrigin {
   int32_t hundredths = 0;  // since midnight
   int weekday = 0;         // 0 = Sunday
@@ -82,6 +87,11 @@ struct InterpreterState {
   std::array<int32_t, kCallDepth> callStack{};
   int callDepth = 0;
   std::array<std::string, kVariableSlots> variables;
+  // A variable's value as an integer, beside its text, as the compiled arithmetic writes
+  // it: while valid, the text is exactly that integer's decimal form, so the instructions
+  // read and count it without reading the text. Every other write goes through
+  // Variable(), which drops it.
+  std::array<IntegerForm, kVariableSlots> integerForms;
   std::vector<std::string> variableNames;
   std::unordered_map<std::string, int, TextHash, std::equal_to<>> variableCodes;
   // The variable names the compiled lines mention, each once (upper-cased): a symbol is
@@ -123,6 +133,10 @@ struct InterpreterState {
   bool (*commandFilter)(std::string_view upperWord) = nullptr;
 };
 
-InterpreterState& State();
+// The single instance, made at program start.
+extern InterpreterState theState;
+inline InterpreterState& State() {
+  return theState;
+}
 
 }  // namespace interpreter
