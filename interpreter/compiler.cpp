@@ -457,6 +457,18 @@ bool CompileCommand(Instruction& line, int tailDepth) {
     line.op = h == &CmdDesvia ? Op::Desvia : Op::Chama;
     return true;
   }
+  if (h == &CmdLista) {
+    std::string name;
+    if (!ReadListName(rest, name)) return false;
+    rest = base::TrimView(rest);
+    if (!base::StartsWithUpper(rest, "ADICIONA")) return false;
+    rest = base::TrimView(rest.substr(8));
+    line.operands.resize(2);
+    if (!CompileOperand(rest, line.operands[0])) return false;
+    line.operands[1].text = std::move(name);
+    line.op = Op::ListaAdiciona;  // text after the value is not read
+    return true;
+  }
   if (h == &CmdRetorna) {
     if (!argument.empty()) return false;
     line.op = Op::Retorna;
@@ -683,7 +695,11 @@ Result Test(const Condition& condition, bool& truth) {
     std::string_view left = TextOf(leftValue, leftScratch);
     const ScriptList* list = FindScriptList(condition.list);
     if (list == nullptr) return Result::Fail;
-    truth = ScriptListContainsKey(*list, CompareKey(left)) != condition.negate;
+    // A non-negative number's decimal form is already its key, without the zeros.
+    bool found = leftValue.canonical && leftValue.number >= 0
+                     ? ScriptListContainsKey(*list, left)
+                     : ScriptListContainsKey(*list, CompareKey(left));
+    truth = found != condition.negate;
     return Result::Done;
   }
   if (!Read(condition.right, rightValue)) return Result::Text;
@@ -940,6 +956,15 @@ Result Run(const Instruction& line) {
       if (!line.linked || state.callDepth >= kCallDepth) return Result::Text;
       state.callStack[static_cast<size_t>(state.callDepth++)] = state.currentLine;
       return FindsLabel(line) ? Result::Done : Result::Fail;
+    case Op::ListaAdiciona: {
+      ScriptList* list = FindScriptList(line.operands[1].text);
+      if (list == nullptr) return Result::Fail;
+      std::string scratch;
+      Value value;
+      if (!Read(line.operands[0], value)) return Result::Text;
+      list->AddItem(std::string(TextOf(value, scratch)));
+      return Result::Done;
+    }
     case Op::Retorna:
       if (state.callDepth == 0) return Result::Text;
       state.currentLine = state.callStack[static_cast<size_t>(--state.callDepth)];
@@ -1002,7 +1027,7 @@ Instruction CompileLine(std::string_view text) {
       base::Trim(space < trimmed.size() ? trimmed.substr(space + 1) : std::string_view());
   line.handler = FindHandler(line.word);
   line.op = Op::Text;
-  if (line.handler != nullptr && !CompileCommand(line, 0)) {
+  if (line.handler != nullptr && !(State().compileLines && CompileCommand(line, 0))) {
     Instruction text;
     text.kind = line.kind;
     text.op = Op::Text;

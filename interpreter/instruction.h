@@ -78,6 +78,7 @@ enum class Op : uint8_t {
   Desvia,
   Chama,
   Retorna,
+  ListaAdiciona,
 };
 
 struct Instruction {
@@ -93,6 +94,8 @@ struct Instruction {
   std::string word;           // upper-cased command word
   std::string argument;       // trimmed argument text
   VariableRef target, source;
+  // The operands in the order the command reads them; DESVIA and CHAMA keep the label's
+  // name as a literal, LISTA ... ADICIONA the list's name after the value.
   std::vector<Operand> operands;
   std::unique_ptr<Condition> condition;
   std::unique_ptr<Instruction> tail;  // one-line SE: the command after the condition

@@ -128,6 +128,9 @@ struct InterpreterState {
   // Lines a run may still execute before it stops as if by TERMINA; negative: no limit.
   // Fuzz targets bound their runs with it.
   int64_t stepBudget = -1;
+  // Off: every stored line stays text and its handler reads it each time, as a check of
+  // the compiled form against the readers.
+  bool compileLines = true;
   // When set, only words it accepts are dispatched; fuzz targets keep commands that touch
   // files, programs or the network away from arbitrary input.
   bool (*commandFilter)(std::string_view upperWord) = nullptr;
