@@ -626,6 +626,10 @@ std::string_view TextOf(Value& value, std::string& scratch) {
 
 // The operand's value as an integer; false when it is not one (or cannot be read).
 bool IntegerOf(const Operand& operand, int32_t& number) {
+  if (operand.integral) {
+    number = operand.integer;
+    return true;
+  }
   Value value;
   if (!Read(operand, value)) return false;
   if (value.integral) {
@@ -1075,6 +1079,24 @@ bool ExecuteInstruction(const Instruction& line) {
       break;
   }
   return line.handler(line.argument);
+}
+
+void RunStoredLines(void (*buildIndex)()) {
+  InterpreterState& state = State();
+  while (state.currentLine <= state.lineCount) {
+    // A line replaced or a program reset while the run goes on drops the index, and with
+    // it the jumps of the instructions.
+    if (!state.index.built) buildIndex();
+    if (state.stepBudget >= 0 && state.stepBudget-- == 0) break;
+    const Instruction& line = state.program[static_cast<size_t>(state.currentLine)];
+    if (line.kind == LineKind::Command) {
+      bool ok = ExecuteInstruction(line);
+      state.errorFlag = !ok;
+      if (!ok) break;
+    }
+    if (state.stopFlag) break;
+    ++state.currentLine;
+  }
 }
 
 bool ExecuteTextLine(std::string_view text, bool oneLine) {

@@ -26,6 +26,11 @@ Instruction CompileLine(std::string_view line);
 // heads, label lines), once the whole program is known.
 void LinkProgram();
 
+// The run loop: runs the stored instructions from currentLine on until the run ends (the
+// last line, TERMINA, a failed command, the step budget); `buildIndex` is called whenever
+// lines were stored since the program index was built.
+void RunStoredLines(void (*buildIndex)());
+
 // Runs a command instruction of the program: the trace, the command filter, then the
 // instruction or its handler. Returns success.
 bool ExecuteInstruction(const Instruction& instruction);

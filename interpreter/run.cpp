@@ -104,20 +104,7 @@ RunResult ScriptRunLoop() {
   state.commandWord.clear();
   state.callDepth = 0;
   state.ioStatus = 0;
-  while (state.currentLine <= state.lineCount) {
-    // A line replaced or a program reset while the run goes on drops the index, and with
-    // it every reading kept on its lines.
-    if (!state.index.built) BuildIndex();
-    if (state.stepBudget >= 0 && state.stepBudget-- == 0) break;
-    const Instruction& line = state.program[static_cast<size_t>(state.currentLine)];
-    if (line.kind == LineKind::Command) {
-      bool ok = ExecuteInstruction(line);
-      state.errorFlag = !ok;
-      if (!ok) break;
-    }
-    if (state.stopFlag) break;
-    ++state.currentLine;
-  }
+  RunStoredLines(BuildIndex);
   RunResult result;
   result.code = state.errorFlag ? 1 : 0;
   result.line = state.currentLine;
