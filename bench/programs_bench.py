@@ -7,7 +7,8 @@ the whole process (user + system, start-up included), which a busy machine distu
 less than the wall clock; the wall-clock best is printed beside it.
 
 Each program prints its result; the three results must agree, or the figures of that
-kind are not given.
+kind are not given. An empty program (vazio) measures each interpreter's start-up; the
+last two columns compare the programs with it taken away.
 
   programs_bench.py ROTEIRAL [ROUNDS (default 3)]
 """
@@ -80,7 +81,7 @@ def main():
     best = {}
     results = {}
     for _ in range(rounds):
-        for kind, _title in KINDS:
+        for kind, _title in KINDS + [("vazio", "")]:
             for language, command, language_env, language_screen in languages:
                 cpu, wall, printed = run(command(kind), language_env, language_screen)
                 key = (kind, language)
@@ -89,8 +90,11 @@ def main():
                 results.setdefault(kind, {})[language] = printed
     print(f"six ordinary programs, each run whole, best of {rounds} (processor seconds of the "
           f"process; wall-clock best in brackets)")
+    startup = {lang: best[("vazio", lang)][0] for lang, *_ in languages}
+    print("start-up (empty program): " + ", ".join(f"{lang} {seconds:.3f} s"
+                                                   for lang, seconds in startup.items()))
     print(f"{'program':<56} {'roteiral':>15} {'tclsh (proc)':>15} {'python3':>15}"
-          f"  {'against tcl':>11} {'against python':>14}")
+          f"  {'against tcl':>11} {'against python':>14}  {'without start-up':>16}")
     for kind, title in KINDS:
         printed = results[kind]
         agree = len(set(printed.values())) == 1
@@ -101,6 +105,10 @@ def main():
             tcl = best[(kind, "tcl")][0]
             py = best[(kind, "python")][0]
             ratios = f"{tcl / rot:10.2f}× {py / rot:13.2f}×"
+            work = {lang: best[(kind, lang)][0] - startup[lang] for lang in startup}
+            if work["roteiral"] > 0:
+                ratios += (f"  {work['tcl'] / work['roteiral']:6.2f}× / "
+                           f"{work['python'] / work['roteiral']:.2f}×")
         else:
             ratios = "results differ: " + " | ".join(f"{k}: {v}" for k, v in printed.items())
         print(f"{kind + ': ' + title:<56} {cells[0]:>15} {cells[1]:>15} {cells[2]:>15}  {ratios}")

@@ -525,10 +525,9 @@ bool SlotInteger(int code, int32_t& number) {
   return ToInteger(Slot(code), number);
 }
 
-// Writes a number, in decimal, with its integer form.
+// Writes a number as its integer form; its decimal text is written when it is read.
 void WriteInteger(int code, int32_t number) {
-  Slot(code).assign(base::DecimalOf(number).View());
-  FormOf(code) = IntegerForm{number, true};
+  FormOf(code) = IntegerForm{number, true, true};
 }
 
 int32_t Wrap(int64_t v) {
@@ -601,10 +600,13 @@ bool Read(const Operand& operand, Value& value) {
     case OperandKind::Named: {
       int code = operand.index;
       if (operand.kind == OperandKind::Named && !CodeOf(operand.index, code)) return false;
-      value.text = Slot(code);
       const IntegerForm& form = FormOf(code);
-      value.number = form.value;
-      value.integral = value.canonical = form.valid;
+      if (form.valid) {
+        value.number = form.value;
+        value.integral = value.canonical = value.pending = true;
+      } else {
+        value.text = Slot(code);
+      }
       return true;
     }
     case OperandKind::Expression:
@@ -811,7 +813,7 @@ Result Repeat(const Instruction& head, RepeatMode mode) {
   int64_t next = static_cast<int64_t>(start) + 1;
   if (mode == RepeatMode::Continue && form.valid && start >= 0 &&
       next <= std::numeric_limits<int32_t>::max()) {
-    AddToCounter(Slot(code), 1);
+    if (!form.stale) AddToCounter(Slot(code), 1);
     form.value = static_cast<int32_t>(next);
   } else if (next <= std::numeric_limits<int32_t>::max()) {
     WriteInteger(code, static_cast<int32_t>(next));
@@ -873,7 +875,7 @@ Result Run(const Instruction& line) {
         // The text is the number's decimal form: its trailing number is all of it.
         int64_t sum = static_cast<int64_t>(form.value) + n;
         if (form.value >= 0 && n >= 0 && sum <= std::numeric_limits<int32_t>::max()) {
-          AddToCounter(variable, n);
+          if (!form.stale) AddToCounter(variable, n);
           form.value = static_cast<int32_t>(sum);
         } else {
           WriteInteger(code, Wrap(sum));
@@ -909,7 +911,7 @@ Result Run(const Instruction& line) {
           !Read(line.operands[1], toValue) ||
           !ToInteger(base::TrimView(TextOf(toValue, scratchTo)), to))
         return Result::Text;
-      std::string copy = CopyRange(Slot(source), from, to);
+      std::string copy = CopyRange(VariableValue(source), from, to);
       Variable(target) = std::move(copy);
       return Result::Done;
     }

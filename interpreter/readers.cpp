@@ -210,14 +210,30 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-std::string& Variable(int code) {
+namespace {
+
+// Writes out the text of a variable whose integer was written without it.
+std::string& WrittenOut(int code) {
   InterpreterState& state = State();
-  state.integerForms[static_cast<size_t>(code)].valid = false;
-  return state.variables[static_cast<size_t>(code)];
+  std::string& text = state.variables[static_cast<size_t>(code)];
+  IntegerForm& form = state.integerForms[static_cast<size_t>(code)];
+  if (form.stale) {
+    text.assign(base::DecimalOf(form.value).View());
+    form.stale = false;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string& Variable(int code) {
+  std::string& text = WrittenOut(code);
+  State().integerForms[static_cast<size_t>(code)].valid = false;
+  return text;
 }
 
 const std::string& VariableValue(int code) {
-  return State().variables[static_cast<size_t>(code)];
+  return WrittenOut(code);
 }
 
 int NamedVariableCode(std::string_view name) {

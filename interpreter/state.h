@@ -63,6 +63,7 @@ struct ProgramIndex {
 struct IntegerForm {
   int32_t value = 0;
   bool valid = false;
+  bool stale = false;  // the text is still to be written from `value`
 };
 
 struct TimeOrigin {
@@ -89,8 +90,9 @@ struct InterpreterState {
   std::array<std::string, kVariableSlots> variables;
   // A variable's value as an integer, beside its text, as the compiled arithmetic writes
   // it: while valid, the text is exactly that integer's decimal form, so the instructions
-  // read and count it without reading the text. Every other write goes through
-  // Variable(), which drops it.
+  // read and count it without reading the text; the text itself is written out only when
+  // it is read (VariableValue), so a counter stepped in a loop is never written in
+  // decimal until someone looks. Every other write goes through Variable(), which drops it.
   std::array<IntegerForm, kVariableSlots> integerForms;
   std::vector<std::string> variableNames;
   std::unordered_map<std::string, int, TextHash, std::equal_to<>> variableCodes;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interpreter/interpreter.h"
+#include "interpreter/readers.h"
 #include "interpreter/state.h"
 #include "support/cases.h"
 #include "support/fixture.h"
@@ -33,7 +34,8 @@ Outcome Run(const std::vector<std::string>& lines, bool compiled) {
   Outcome outcome;
   outcome.run = RunLines(lines);
   outcome.names = State().variableNames;
-  outcome.variables.assign(State().variables.begin(), State().variables.end());
+  for (int code = 0; code < kVariableSlots; ++code)
+    outcome.variables.push_back(VariableValue(code));
   return outcome;
 }
 
