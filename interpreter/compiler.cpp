@@ -396,6 +396,14 @@ bool CompileCommand(Instruction& line, int tailDepth) {
     line.op = h == &CmdSoma ? Op::Soma : Op::Concatena;  // SOMA ignores what follows n
     return true;
   }
+  if (h == &CmdSubstitui) {
+    line.operands.resize(2);
+    if (!CompileTarget(rest, line.target) || !CompileOperand(rest, line.operands[0]) ||
+        !CompileOperand(rest, line.operands[1]))
+      return false;
+    line.op = Op::Substitui;  // text after the new text is not read
+    return true;
+  }
   if (h == &CmdCopia) {
     line.operands.resize(2);
     if (!CompileTarget(rest, line.target) || !CompileTarget(rest, line.source) ||
@@ -898,6 +906,20 @@ Result Run(const Instruction& line) {
       if (value.data() >= variable.data() && value.data() <= variable.data() + variable.size())
         scratch.assign(value), value = scratch;  // the variable appended to itself
       variable.append(value);
+      return Result::Done;
+    }
+    case Op::Substitui: {
+      int code;
+      std::string scratchOld, scratchNew;
+      Value oldValue, newValue;
+      if (!CodeOf(line.target, code) || !Read(line.operands[0], oldValue) ||
+          !Read(line.operands[1], newValue))
+        return Result::Text;
+      std::string text = VariableValue(code);
+      if (!ReplaceFromEnd(text, TextOf(oldValue, scratchOld), TextOf(newValue, scratchNew),
+                          state.maxValueBytes))
+        return Result::Fail;
+      Variable(code) = std::move(text);
       return Result::Done;
     }
     case Op::Copia: {

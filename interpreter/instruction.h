@@ -79,6 +79,7 @@ enum class Op : uint8_t {
   Chama,
   Retorna,
   ListaAdiciona,
+  Substitui,
 };
 
 struct Instruction {
