@@ -428,8 +428,7 @@ bool CompileCommand(Instruction& line, int tailDepth) {
         tail.argument =
             base::Trim(space < trimmed.size() ? trimmed.substr(space + 1) : std::string_view());
         tail.handler = FindHandler(tail.word);
-        tail.op = Op::Text;
-        if (tail.handler != nullptr && !CompileCommand(tail, tailDepth + 1)) tail.op = Op::Text;
+        if (tail.handler == nullptr || !CompileCommand(tail, tailDepth + 1)) tail.op = Op::Text;
       }
     }
     line.condition = std::move(condition);
