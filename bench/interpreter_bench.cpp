@@ -3,8 +3,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
+#include "interpreter/compiler.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/state.h"
 
@@ -40,5 +44,26 @@ int main(int argc, char** argv) {
   std::printf(
       "straight SEJA script: %lld lines executed (%d-line program), best of 3: %.0f lines/s\n",
       static_cast<long long>(lines) * passes, lines, best);
+
+  // How much of the player script runs compiled: a debug statistic of the compiler.
+  std::ifstream file(std::string(ORVALO_SOURCE_DIR) + "/player/tocalume.rot", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  std::vector<std::string> script =
+      interpreter::SplitScriptLines(interpreter::ScriptTextToCp1252(bytes.str()));
+  interpreter::ScriptReset();
+  int32_t number = 0;
+  for (const std::string& line : script) interpreter::ScriptAddLine(line, ++number);
+  interpreter::CompileStatistics statistics = interpreter::ProgramCompileStatistics();
+  std::map<std::string, int> textWords;
+  for (int32_t n = 1; n <= number; ++n) {
+    const interpreter::Instruction& line = interpreter::State().program[static_cast<size_t>(n)];
+    if (line.kind == interpreter::LineKind::Command && line.op == interpreter::Op::Text)
+      ++textWords[line.word];
+  }
+  std::printf("player script: %d command lines compiled, %d left as text:", statistics.compiled,
+              statistics.text);
+  for (const auto& [word, count] : textWords) std::printf(" %s %d", word.c_str(), count);
+  std::printf("\n");
   return 0;
 }

@@ -218,40 +218,18 @@ int32_t LoopHeadAbove(BlockName name, int32_t line) {
 }
 
 bool RepeatStep(RepeatMode mode, std::string_view argument) {
+  std::string_view rest = argument;
   int code;
   int32_t start = 0;
   int32_t count;
-  switch (ReadKnownTargetAndInteger(argument, code, count)) {
-    case PlainRead::Hit:
-      break;
-    case PlainRead::NotInteger:
-      return false;  // the names are entered already: which check fails first is unseen
-    case PlainRead::Miss: {
-      std::string_view rest = argument;
-      if (!ReadTarget(rest, code) || rest.empty()) return false;
-      if (mode == RepeatMode::Continue && !ToInteger(Variable(code), start)) return false;
-      std::string countText;
-      if (!ReadOperand(rest, countText) || !ToInteger(countText, count)) return false;
-      RememberTargetAndInteger(argument);
-      break;
-    }
-  }
-  int64_t next = 1;
-  int32_t sum;
-  if (mode == RepeatMode::First) {
-    SetKeptInteger(code, 1);
-  } else if (AddToKeptInteger(code, 1, sum)) {
-    next = sum;  // the counter still holds what the last step wrote
-  } else {
-    if (!ToInteger(Variable(code), start)) return false;
-    // Counted in 64 bits: a counter at the largest integer ends the loop instead of
-    // wrapping round to a negative number and running for ever.
-    next = static_cast<int64_t>(start) + 1;
-    if (next <= std::numeric_limits<int32_t>::max())
-      SetKeptInteger(code, static_cast<int32_t>(next));
-    else
-      Variable(code).assign(base::DecimalOf(next).View());
-  }
+  if (!ReadTarget(rest, code) || rest.empty()) return false;
+  if (mode == RepeatMode::Continue && !ToInteger(VariableValue(code), start)) return false;
+  std::string countText;
+  if (!ReadOperand(rest, countText) || !ToInteger(countText, count)) return false;
+  // Counted in 64 bits: a counter at the largest integer ends the loop instead of
+  // wrapping round to a negative number and running for ever.
+  int64_t next = static_cast<int64_t>(start) + 1;
+  Variable(code).assign(base::DecimalOf(next).View());
   if (count < next) SkipToEnd(BlockName::Repete);
   return true;
 }
@@ -271,47 +249,23 @@ bool CmdSenao(std::string_view argument) {
   return true;
 }
 
-namespace {
-
-FimTarget FimTargetOf(std::string_view argument) {
-  auto is = [argument](std::string_view word) {
-    return argument.size() == word.size() && base::StartsWithUpper(argument, word);
-  };
-  if (is("ENQUANTO")) return FimTarget::Enquanto;
-  if (is("REPETE")) return FimTarget::Repete;
-  return FimTarget::Other;
-}
-
-}  // namespace
-
 bool CmdFim(std::string_view argument) {
   if (argument.empty()) return false;
   InterpreterState& state = State();
-  // A stored FIM line keeps what it closes and where that block's head is.
-  CutLine* line = RunningLineOf(argument);
-  FimTarget target;
-  int32_t head;
-  if (line != nullptr && line->fimTarget != FimTarget::Unknown) {
-    target = line->fimTarget;
-    head = line->loopHead;
-  } else {
-    target = FimTargetOf(argument);
-    head = target == FimTarget::Enquanto ? LoopHeadAbove(BlockName::Enquanto, state.currentLine)
-           : target == FimTarget::Repete ? LoopHeadAbove(BlockName::Repete, state.currentLine)
-                                         : 0;
-    if (line != nullptr) {
-      line->fimTarget = target;
-      line->loopHead = head;
-    }
-  }
-  if (target == FimTarget::Other) return true;  // FIM SE and any other word
-  if (head == 0) return false;
-  if (target == FimTarget::Enquanto) {
+  auto is = [argument](std::string_view word) {
+    return argument.size() == word.size() && base::StartsWithUpper(argument, word);
+  };
+  if (is("ENQUANTO")) {
+    int32_t head = LoopHeadAbove(BlockName::Enquanto, state.currentLine);
+    if (head == 0) return false;
     state.currentLine = head - 1;
     return true;
   }
+  if (!is("REPETE")) return true;  // FIM SE and any other word
+  int32_t head = LoopHeadAbove(BlockName::Repete, state.currentLine);
+  if (head == 0) return false;
   state.currentLine = head;
-  return RepeatStep(RepeatMode::Continue, state.index.lines[static_cast<size_t>(head)].argument);
+  return RepeatStep(RepeatMode::Continue, state.program[static_cast<size_t>(head)].argument);
 }
 
 bool CmdEnquanto(std::string_view argument) {

@@ -1,6 +1,9 @@
 // SEJA: assignment, with its built-in values and functions.
+#include <iterator>
+
 #include "base/bytes.h"
 #include "interpreter/commands.h"
+#include "interpreter/compiler.h"
 #include "interpreter/readers.h"
 #include "screen/config.h"
 #include "screen/screen.h"
@@ -117,8 +120,7 @@ constexpr FunctionWord kFunctions[] = {
     {"CONFIG ", Function::Config, 2},
 };
 
-bool ApplyFunction(Function function, const std::string& a, const std::string& b,
-                   std::string& value) {
+bool ApplyFunction(Function function, std::string_view a, std::string_view b, std::string& value) {
   switch (function) {
     case Function::Tamanho:
       value = base::Decimal(static_cast<int64_t>(a.size()));
@@ -144,14 +146,14 @@ bool ApplyFunction(Function function, const std::string& a, const std::string& b
     case Function::Palavra: {
       int32_t n;
       if (!ToInteger(a, n) || n < 1) return false;
-      value = Palavra(n, b);
+      value = Palavra(n, std::string(b));
       return true;
     }
     case Function::Chr:
       value = CharFromKeyText(a);
       return true;
     case Function::Asc:
-      value = a.size() == 1 ? "#" + base::Decimal(static_cast<unsigned char>(a[0])) : "";
+      value = a.size() == 1 ? "#" + base::Decimal(static_cast<unsigned char>(a[0])) : std::string();
       return true;
     case Function::Config:
       // A setting of the shared configuration file: section, key; empty when absent.
@@ -162,6 +164,25 @@ bool ApplyFunction(Function function, const std::string& a, const std::string& b
 }
 
 }  // namespace
+
+bool IsSejaBuiltInWord(std::string_view upper) {
+  return upper == "PARAMS" || upper == "CRLF" || upper == "DATA" || upper == "DIA" ||
+         upper == "HORA" || upper == "TEMPO";
+}
+
+int SejaFunctionOf(std::string_view upper, size_t& wordLength, int& operands) {
+  for (size_t i = 0; i < std::size(kFunctions); ++i) {
+    if (upper.substr(0, kFunctions[i].word.size()) != kFunctions[i].word) continue;
+    wordLength = kFunctions[i].word.size();
+    operands = kFunctions[i].operands;
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool SejaFunctionValue(int function, std::string_view a, std::string_view b, std::string& value) {
+  return ApplyFunction(kFunctions[static_cast<size_t>(function)].function, a, b, value);
+}
 
 bool CmdSeja(std::string_view argument) {
   std::string_view rest = argument;

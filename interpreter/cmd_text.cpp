@@ -131,33 +131,12 @@ bool ReplaceFromEnd(std::string& text, std::string_view old, std::string_view re
   return true;
 }
 
-namespace {
-
-// SOMA's general way; a variable left holding a plain number keeps it for the next count.
-bool SumAndKeep(int code, int32_t n) {
-  if (!SumTrailingNumber(Variable(code), n)) return false;
-  KeepIfPlainInteger(code);
-  return true;
-}
-
-}  // namespace
-
 bool CmdSoma(std::string_view argument) {
+  std::string_view rest = argument;
   int code;
   int32_t n;
-  int32_t sum;
-  switch (ReadKnownTargetAndInteger(argument, code, n)) {
-    case PlainRead::Hit:
-      return AddToKeptInteger(code, n, sum) || SumAndKeep(code, n);
-    case PlainRead::NotInteger:
-      return false;
-    case PlainRead::Miss:
-      break;
-  }
-  std::string_view rest = argument;
   if (!ReadTarget(rest, code) || rest.empty() || !ReadInteger(rest, n)) return false;
-  RememberTargetAndInteger(argument);
-  return SumAndKeep(code, n);
+  return SumTrailingNumber(Variable(code), n);
 }
 
 bool CmdSubtrai(std::string_view argument) {

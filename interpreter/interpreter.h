@@ -42,7 +42,7 @@ std::vector<std::string> SplitScriptLines(std::string_view bytes);
 
 // Puts the interpreter back to its state at program start, the program store and the
 // channels included; the limits a fuzz target sets (command filter, value size, step
-// budget) are kept.
+// budget) and the switch that compiles lines are kept.
 void InterpreterReset();
 
 }  // namespace interpreter

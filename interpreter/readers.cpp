@@ -210,66 +210,34 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-std::string& Variable(int code) {
+namespace {
+
+// Writes out the text of a variable whose integer was written without it.
+std::string& WrittenOut(int code) {
   InterpreterState& state = State();
-  state.keptIntegers[static_cast<size_t>(code)].valid = false;
-  return state.variables[static_cast<size_t>(code)];
+  std::string& text = state.variables[static_cast<size_t>(code)];
+  IntegerForm& form = state.integerForms[static_cast<size_t>(code)];
+  if (form.stale) {
+    text.assign(base::DecimalOf(form.value).View());
+    form.stale = false;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string& Variable(int code) {
+  std::string& text = WrittenOut(code);
+  State().integerForms[static_cast<size_t>(code)].valid = false;
+  return text;
 }
 
 const std::string& VariableValue(int code) {
-  return State().variables[static_cast<size_t>(code)];
-}
-
-bool AddToKeptInteger(int code, int32_t n, int32_t& sum) {
-  InterpreterState& state = State();
-  KeptInteger& kept = state.keptIntegers[static_cast<size_t>(code)];
-  if (!kept.valid || kept.value < 0 || n < 0 ||
-      n > std::numeric_limits<int32_t>::max() - kept.value)
-    return false;
-  std::string& text = state.variables[static_cast<size_t>(code)];
-  // Mostly a small step that leaves the tens alone: only the last digit changes.
-  if (n < 10 && text.back() + n <= '9')
-    text.back() = static_cast<char>(text.back() + n);
-  else
-    base::AddToDigits(text, 0, static_cast<uint32_t>(n));
-  kept.value += n;
-  sum = kept.value;
-  return true;
-}
-
-void SetKeptInteger(int code, int32_t value) {
-  InterpreterState& state = State();
-  state.variables[static_cast<size_t>(code)].assign(base::DecimalOf(value).View());
-  state.keptIntegers[static_cast<size_t>(code)] = KeptInteger{value, true};
-}
-
-void KeepIfPlainInteger(int code) {
-  InterpreterState& state = State();
-  const std::string& text = state.variables[static_cast<size_t>(code)];
-  if (text.empty() || !(IsDigit(Byte(text, 0)) || text[0] == '-')) return;
-  int32_t value;
-  if (ToInteger(text, value) && base::DecimalOf(value).View() == text)
-    state.keptIntegers[static_cast<size_t>(code)] = KeptInteger{value, true};
+  return WrittenOut(code);
 }
 
 int NamedVariableCode(std::string_view name) {
-  InterpreterState& state = State();
-  // Stored lines keep their text in place for the whole run, so the same mention comes
-  // back at the same address: a small cache by address (checked against the bytes, as
-  // texts built on the fly may reuse an address) skips the upper-casing and the hashing.
-  NameCacheEntry& cached =
-      state.nameCache[(reinterpret_cast<uintptr_t>(name.data()) >> 3) % state.nameCache.size()];
-  if (cached.text == name.data() && cached.size == name.size() &&
-      std::string_view(cached.bytes, cached.size) == name)
-    return cached.code;
-  int code = LookUpName(name);
-  if (code >= 0 && name.size() <= sizeof cached.bytes) {
-    cached.text = name.data();
-    cached.size = static_cast<uint8_t>(name.size());
-    std::copy(name.begin(), name.end(), cached.bytes);
-    cached.code = code;
-  }
-  return code;
+  return LookUpName(name);
 }
 
 namespace {
@@ -364,51 +332,6 @@ bool ReadOperand(std::string_view& rest, std::string& value) {
   }
   rest = base::TrimView(rest);
   return true;
-}
-
-PlainRead ReadKnownTargetAndInteger(std::string_view argument, int& code, int32_t& value) {
-  const CutLine* cut = RunningLineOf(argument);
-  if (cut == nullptr) return PlainRead::Miss;
-  switch (cut->plainForm) {
-    case PlainForm::Literal:
-      code = cut->plainTarget;
-      value = cut->plainOperand;
-      return PlainRead::Hit;
-    case PlainForm::Variable:
-      code = cut->plainTarget;
-      return ToInteger(VariableValue(cut->plainOperand), value) ? PlainRead::Hit
-                                                                : PlainRead::NotInteger;
-    default:
-      return PlainRead::Miss;
-  }
-}
-
-void RememberTargetAndInteger(std::string_view argument) {
-  CutLine* cut = RunningLineOf(argument);
-  if (cut == nullptr || cut->plainForm != PlainForm::Unknown) return;
-  cut->plainForm = PlainForm::Other;
-  // The names were entered by the reading that succeeded, so this one changes nothing.
-  std::string_view rest = argument;
-  int target;
-  if (!ReadTarget(rest, target) || rest.empty()) return;
-  unsigned char c = Byte(rest, 0);
-  cut->plainTarget = static_cast<int16_t>(target);
-  if (c == '-' || IsDigit(c)) {
-    size_t end = 1;
-    while (end < rest.size() && IsDigit(Byte(rest, end))) ++end;
-    int32_t literal;
-    if (!ToInteger(rest.substr(0, end), literal)) return;
-    cut->plainOperand = literal;
-    cut->plainForm = PlainForm::Literal;
-  } else if (IsAsciiLetter(c)) {
-    cut->plainOperand = base::UpperByte(c);
-    cut->plainForm = PlainForm::Variable;
-  } else if (c == '$') {
-    int operand;
-    if (!ReadNamedVariable(rest, operand)) return;
-    cut->plainOperand = operand;
-    cut->plainForm = PlainForm::Variable;
-  }
 }
 
 bool ReadChannel(std::string_view& rest, int& channel) {

@@ -27,28 +27,10 @@ std::string CompareKey(std::string_view value);
 // A condition at the front; rest becomes the trimmed text after it.
 bool EvalCondition(std::string_view& rest, bool& truth);
 
-// SOMA and REPETE read a target and then an integer operand. When `argument` is the
-// stored argument of the line being run, its parse is kept on the line after a first
-// successful reading (the names it mentions are then entered), and later readings take
-// it from there; the values of the variables are still read every time.
-enum class PlainRead : uint8_t { Miss, Hit, NotInteger };
-PlainRead ReadKnownTargetAndInteger(std::string_view argument, int& code, int32_t& value);
-void RememberTargetAndInteger(std::string_view argument);
-
-// The variable slot of a code. The caller may change the text: the integer kept for it
-// by the counting commands is dropped.
+// The variable slot of a code, to be written (the integer form kept beside it is dropped).
 std::string& Variable(int code);
-// The text of a variable, to be read only: the integer kept for it stays.
+// The text of a variable, to be read only.
 const std::string& VariableValue(int code);
-
-// The counting commands' own access, which keeps a variable's integer with its text.
-// AddToKeptInteger adds n (n >= 0) to a variable whose integer is kept and non-negative,
-// in place, and gives the sum; false, with nothing changed, when no integer is kept or the
-// sum would not fit. SetKeptInteger writes a number and keeps it; KeepIfPlainInteger keeps
-// the number a variable holds when its text is exactly that number's decimal form.
-bool AddToKeptInteger(int code, int32_t n, int32_t& sum);
-void SetKeptInteger(int code, int32_t value);
-void KeepIfPlainInteger(int code);
 // The code of a named variable, entering the name when new; -1 when the table is full
 // (the complaint has then been written and spoken).
 int NamedVariableCode(std::string_view name);

@@ -7,6 +7,7 @@
 #include "base/cp1252.h"
 #include "console/console.h"
 #include "interpreter/commands.h"
+#include "interpreter/compiler.h"
 #include "interpreter/control.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/readers.h"
@@ -16,53 +17,25 @@
 #include "speech/speech.h"
 
 namespace interpreter {
+
+InterpreterState theState;
+
 namespace {
 
-InterpreterState state;
-
-LineKind KindOf(std::string_view trimmed) {
-  if (trimmed.empty()) return LineKind::Blank;
-  if (trimmed[0] == '*') return LineKind::Comment;
-  if (trimmed[0] == '@') return LineKind::Label;
-  return LineKind::Command;
-}
-
-// Cuts a trimmed command line: the word runs to the first space (only a space separates
-// it) and is upper-cased; the argument is what follows that single space.
-void CutCommand(std::string_view trimmed, std::string& word, std::string_view& argument) {
-  size_t space = trimmed.find(' ');
-  if (space == std::string_view::npos) space = trimmed.size();
-  word.assign(trimmed.substr(0, space));
-  base::UpperLatin1InPlace(word);
-  argument = space < trimmed.size() ? trimmed.substr(space + 1) : std::string_view();
-}
-
-bool IsOneLineForbidden(std::string_view word) {
-  return word == "REPETE" || word == "ENQUANTO" || word == "SENAO" || word == "SEN\xC3O" ||
-         word == "FIM";
-}
+InterpreterState& state = theState;
 
 void BuildIndex() {
   ProgramIndex& index = state.index;
   index = ProgramIndex{};
-  index.lines.resize(static_cast<size_t>(state.lineCount) + 1);
   for (int32_t n = 1; n <= state.lineCount; ++n) {
     const std::string& raw = state.programStore[static_cast<size_t>(n)];
-    CutLine& cut = index.lines[static_cast<size_t>(n)];
-    std::string_view trimmed = base::TrimView(raw);
-    cut.kind = KindOf(trimmed);
-    if (cut.kind == LineKind::Command) {
-      std::string_view argument;
-      CutCommand(trimmed, cut.word, argument);
-      cut.argument = base::Trim(argument);
-      cut.handler = FindHandler(cut.word);
-    }
     // Only a line whose raw first byte is "@" can be found; its name keeps trailing spaces.
     if (!raw.empty() && raw[0] == '@')
       index.labels.emplace(base::UpperLatin1(std::string_view(raw).substr(1)), n);
   }
   BuildBlockIndex(index, state.programStore, state.lineCount);
   index.built = true;
+  LinkProgram();
 }
 
 bool Dispatch(const std::string& word, Handler handler, std::string_view trimmedArgument) {
@@ -77,44 +50,7 @@ bool Dispatch(const std::string& word, Handler handler, std::string_view trimmed
   return handler(trimmedArgument);
 }
 
-// The two lines of a counted loop, once read: "SOMA $x 1" whose variable keeps its
-// integer, and "FIM REPETE" whose head is known.  They do here exactly what their
-// handlers do on that path, without the dispatch and the look-up of what was kept.
-bool ExecuteKeptLoopLine(const CutLine& cut, bool& ok) {
-  if (state.debugTrace || state.commandFilter != nullptr) return false;
-  if (cut.handler == &CmdSoma && cut.plainForm == PlainForm::Literal) {
-    int32_t sum;
-    if (!AddToKeptInteger(cut.plainTarget, cut.plainOperand, sum)) return false;
-    ok = true;
-    return true;
-  }
-  if (cut.handler == &CmdFim && cut.fimTarget == FimTarget::Repete && cut.loopHead > 0) {
-    state.currentLine = cut.loopHead;
-    ok = RepeatStep(RepeatMode::Continue,
-                    state.index.lines[static_cast<size_t>(cut.loopHead)].argument);
-    return true;
-  }
-  return false;
-}
-
-bool ExecuteStoredLine(int32_t n) {
-  const CutLine& cut = state.index.lines[static_cast<size_t>(n)];
-  if (cut.kind != LineKind::Command) return true;
-  if (cut.word.empty()) {
-    state.errorFlag = true;
-    return false;
-  }
-  bool ok;
-  if (!ExecuteKeptLoopLine(cut, ok)) ok = Dispatch(cut.word, cut.handler, cut.argument);
-  state.errorFlag = !ok;
-  return ok;
-}
-
 }  // namespace
-
-InterpreterState& State() {
-  return state;
-}
 
 void ScriptSetup(std::string_view programName) {
   state.programName = std::string(programName);
@@ -129,8 +65,12 @@ void ScriptAddLine(std::string_view text, int32_t lineNumber) {
   if (lineNumber < 1 || lineNumber > kMaxLines) return;
   if (state.programStore.size() <= static_cast<size_t>(lineNumber))
     state.programStore.resize(static_cast<size_t>(lineNumber) + 1);
+  if (state.program.size() <= static_cast<size_t>(lineNumber))
+    state.program.resize(static_cast<size_t>(lineNumber) + 1);
   state.programStore[static_cast<size_t>(lineNumber)] = std::string(text);
+  state.program[static_cast<size_t>(lineNumber)] = CompileLine(text);
   state.lineCount = lineNumber;
+  ++state.programGeneration;
   state.index.built = false;
 }
 
@@ -142,12 +82,12 @@ void ScriptReset() {
   state.ioStatus = 0;
   state.variableNames.clear();
   state.variableCodes.clear();
-  state.nameCache = {};
+  std::fill(state.symbolCodes.begin(), state.symbolCodes.end(), 0);
   state.index.built = false;  // verdicts kept by the index assume the names stay entered
   ChannelsReset();
   state.tlsRequested = false;
   for (std::string& variable : state.variables) variable.clear();
-  state.keptIntegers = {};
+  state.integerForms = {};
   for (auto& list : state.lists) list.reset();
   screen::PauseMs(1);
   int year, month, day, weekday, hour, minute, second, hundredths;
@@ -164,14 +104,7 @@ RunResult ScriptRunLoop() {
   state.commandWord.clear();
   state.callDepth = 0;
   state.ioStatus = 0;
-  while (state.currentLine <= state.lineCount) {
-    // A line replaced or a program reset while the run goes on drops the index, and with
-    // it every reading kept on its lines.
-    if (!state.index.built) BuildIndex();
-    if (state.stepBudget >= 0 && state.stepBudget-- == 0) break;
-    if (!ExecuteStoredLine(state.currentLine) || state.stopFlag) break;
-    ++state.currentLine;
-  }
+  RunStoredLines(BuildIndex);
   RunResult result;
   result.code = state.errorFlag ? 1 : 0;
   result.line = state.currentLine;
@@ -204,15 +137,7 @@ void ScriptRun() {
 }
 
 bool ScriptExecuteLine(std::string_view line, LineSource source) {
-  std::string_view trimmed = base::TrimView(line);
-  if (KindOf(trimmed) != LineKind::Command) return true;
-  std::string_view argument;
-  CutCommand(trimmed, state.commandWord, argument);
-  if (source == LineSource::OneLine && IsOneLineForbidden(state.commandWord)) return false;
-  std::string word = state.commandWord;
-  bool ok = ScriptDispatch(word, argument);
-  state.errorFlag = !ok;
-  return ok;
+  return ExecuteTextLine(line, source == LineSource::OneLine);
 }
 
 bool ScriptDispatch(std::string_view word, std::string_view argument) {
@@ -279,7 +204,9 @@ void InterpreterReset() {
   auto filter = state.commandFilter;
   size_t maxValueBytes = state.maxValueBytes;
   int64_t stepBudget = state.stepBudget;
+  bool compileLines = state.compileLines;
   state = InterpreterState{};
+  state.compileLines = compileLines;
   state.commandFilter = filter;
   state.maxValueBytes = maxValueBytes;
   state.stepBudget = stepBudget;

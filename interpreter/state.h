@@ -11,6 +11,7 @@
 
 #include "interpreter/channel.h"
 #include "interpreter/file_search.h"
+#include "interpreter/instruction.h"
 #include "interpreter/memory.h"
 #include "interpreter/script_list.h"
 
@@ -24,30 +25,6 @@ constexpr int kVariableSlots = kFirstNamedCode + kMaxNames;  // codes 0..191; 65
 constexpr int kChannels = 10;
 constexpr int kMaxLists = 20;
 
-using Handler = bool (*)(std::string_view argument);
-
-enum class LineKind : uint8_t { Blank, Comment, Label, Command };
-
-// How a line's argument reads as a target variable and an integer operand, once a
-// command (SOMA, REPETE) has read it that way successfully.
-enum class PlainForm : uint8_t { Unknown, Literal, Variable, Other };
-
-// What a FIM line closes, as its argument reads; kept on the line after the first reading.
-enum class FimTarget : uint8_t { Unknown, Enquanto, Repete, Other };
-
-// A stored line cut once into its command word and argument, for the run loop.
-struct CutLine {
-  std::string word;           // upper-cased command word
-  std::string argument;       // trimmed argument text
-  Handler handler = nullptr;  // nullptr: not in the command table
-  int32_t plainOperand = 0;   // the literal's value, or the operand variable's code
-  int32_t loopHead = 0;       // FIM ENQUANTO, FIM REPETE: the head line above; 0 when none
-  int16_t plainTarget = 0;    // the target's code
-  LineKind kind = LineKind::Blank;
-  PlainForm plainForm = PlainForm::Unknown;
-  FimTarget fimTarget = FimTarget::Unknown;
-};
-
 // What the false-block skip knows about a line that begins with "SE ": whether its
 // condition, read on the normalised line, ends with nothing left (a block SE).
 enum class SeVerdict : uint8_t { Unknown, Block, NotBlock };
@@ -57,12 +34,12 @@ struct SeCandidate {
   SeVerdict verdict = SeVerdict::Unknown;
 };
 
-// Lookups over the program store, built once per run: the store does not change while
-// a run goes on. Every per-line table has entries 0..lineCount + 1; "none" is
-// lineCount + 1 for forward searches and 0 for backward ones.
+// Lookups over the program store, built when a run starts and again whenever lines were
+// stored since: the store does not change while a run goes on. Every per-line table has
+// entries 0..lineCount + 1; "none" is lineCount + 1 for forward searches and 0 for
+// backward ones. The stored instructions take their jumps from here (LinkProgram).
 struct ProgramIndex {
   bool built = false;
-  std::vector<CutLine> lines;                       // index 1..lineCount
   std::unordered_map<std::string, int32_t> labels;  // upper-cased raw name -> first line
   // The first line after n whose normalised text is "FIM SE", "FIM ENQUANTO", "FIM REPETE".
   std::vector<int32_t> nextFimSe, nextFimEnquanto, nextFimRepete;
@@ -70,16 +47,24 @@ struct ProgramIndex {
   std::vector<int32_t> nextSkipStop;
   // The nearest line before n whose first word is ENQUANTO or REPETE.
   std::vector<int32_t> prevEnquanto, prevRepete;
-  // Lines beginning with "SE ": their slot in seCandidates, -1 for other lines.
+  // Whether a line between a false SE and its stop is a block SE depends on its condition,
+  // read on the normalised line, with the run's variables and lists: what the skip still
+  // needs is kept here. Lines beginning with "SE " have their slot in seCandidates (-1 for
+  // other lines). seVisit[n] leads (with path compression) to the first line at or after n
+  // that the skip must still look at: an SE line whose verdict is not known for good, or a
+  // block SE; lines known not to be block SEs are stepped over. seUnsettled leads likewise
+  // to the first SE line whose verdict is not known for good: once the skip has met a block
+  // SE, only those still need reading (their reading enters names).
   std::vector<int32_t> seSlot;
   std::vector<SeCandidate> seCandidates;
-  // seVisit[n] leads (with path compression) to the first line at or after n that the
-  // skip must still look at: an SE line whose verdict is not known for good, or a block
-  // SE. Lines known not to be block SEs are stepped over. seUnsettled leads likewise to
-  // the first SE line whose verdict is not known for good: once the skip has met a block
-  // SE, only those still need reading.
   std::vector<int32_t> seVisit;
   std::vector<int32_t> seUnsettled;
+};
+
+struct IntegerForm {
+  int32_t value = 0;
+  bool valid = false;
+  bool stale = false;  // the text is still to be written from `value`
 };
 
 struct TimeOrigin {
@@ -87,25 +72,10 @@ struct TimeOrigin {
   int weekday = 0;         // 0 = Sunday
 };
 
-// A named-variable mention seen before: where its text lay and its code.
-struct NameCacheEntry {
-  const char* text = nullptr;
-  uint8_t size = 0;
-  char bytes[23] = {};
-  int code = 0;
-};
-
-// A variable's value as an integer, kept by the counting commands (SOMA, REPETE) with
-// the text they wrote: while valid, the text is exactly that number's decimal form, so
-// counting needs no reading of the text. Every access through Variable() may change the
-// text, so it drops the kept number.
-struct KeptInteger {
-  int32_t value = 0;
-  bool valid = false;
-};
-
 struct InterpreterState {
   std::vector<std::string> programStore{1};  // index 1..lineCount; [0] unused
+  std::vector<Instruction> program{1};       // each stored line compiled; [0] unused
+  uint64_t programGeneration = 0;            // counts the lines stored
   std::string programName;                   // as ScriptSetup received it
   int32_t lineCount = 0;
   int32_t currentLine = 1;
@@ -119,10 +89,23 @@ struct InterpreterState {
   std::array<int32_t, kCallDepth> callStack{};
   int callDepth = 0;
   std::array<std::string, kVariableSlots> variables;
-  std::array<KeptInteger, kVariableSlots> keptIntegers;
+  // A variable's value as an integer, beside its text, as the compiled arithmetic writes
+  // it: while valid, the text is exactly that integer's decimal form, so the instructions
+  // read and count it without reading the text; the text itself is written out only when
+  // it is read (VariableValue), so a counter stepped in a loop is never written in
+  // decimal until someone looks. Every other write goes through Variable(), which drops it.
+  std::array<IntegerForm, kVariableSlots> integerForms;
   std::vector<std::string> variableNames;
   std::unordered_map<std::string, int, TextHash, std::equal_to<>> variableCodes;
-  std::array<NameCacheEntry, 256> nameCache;  // emptied with the name table
+  // The variable names the compiled lines mention, each once (upper-cased): a symbol is
+  // its position here. symbolCodes gives a symbol's variable code once a running line has
+  // entered the name into the name table, 0 before; emptied with the name table.
+  std::vector<std::string> symbolNames;
+  std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>> symbolIds;
+  std::vector<int16_t> symbolCodes;
+  // Texts run as lines (CMD's values), compiled once each.
+  std::unordered_map<std::string, std::shared_ptr<const Instruction>, TextHash, std::equal_to<>>
+      keptTexts;
   std::array<Channel, kChannels> channels;
   DirectorySearch search;
   std::array<std::unique_ptr<ScriptList>, kMaxLists> lists;
@@ -148,6 +131,9 @@ struct InterpreterState {
   // Lines a run may still execute before it stops as if by TERMINA; negative: no limit.
   // Fuzz targets bound their runs with it.
   int64_t stepBudget = -1;
+  // Off: every stored line stays text and its handler reads it each time, as a check of
+  // the compiled form against the readers.
+  bool compileLines = true;
   // When set, only words it accepts are dispatched; fuzz targets keep commands that touch
   // files, programs or the network away from arbitrary input.
   bool (*commandFilter)(std::string_view upperWord) = nullptr;
@@ -155,19 +141,10 @@ struct InterpreterState {
   MemoryState memory;
 };
 
-InterpreterState& State();
-
-// The stored line being run, when `argument` is that line's own stored argument; nullptr
-// for any other text (the tail of SE, a line held in a variable) and while the index is
-// out of date. Only such a line may keep what its reading produced.
-inline CutLine* RunningLineOf(std::string_view argument) {
-  InterpreterState& state = State();
-  if (!state.index.built || state.currentLine < 1 || state.currentLine > state.lineCount)
-    return nullptr;
-  CutLine& cut = state.index.lines[static_cast<size_t>(state.currentLine)];
-  if (cut.argument.data() != argument.data() || cut.argument.size() != argument.size())
-    return nullptr;
-  return &cut;
+// The single instance, made at program start.
+extern InterpreterState theState;
+inline InterpreterState& State() {
+  return theState;
 }
 
 }  // namespace interpreter
