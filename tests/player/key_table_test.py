@@ -76,7 +76,8 @@ ROWS = [
     ("Page Up", "{PgDn}{PgUp}", opened("b") + opened("a")),
     ("Page Up no primeiro", "{PgUp}", []),
     ("Left", "{Left}", ["mci seek musica to 0 => ", "mci play musica => "]),
-    ("Right", "{Right}", ["mci seek musica to 5000 => ", "mci play musica => "]),
+    # Five seconds past where the item is: a few milliseconds into it when the key comes.
+    ("Right", "{Right}", ["mci seek musica to 50?? => ", "mci play musica => "]),
     ("Tab", "{Tab}", ["mci setaudio musica off => "]),
     ("Q", "Q", ["mci setaudio musica off => "]),
     ("q duas vezes", "qq", ["mci setaudio musica off => ", "mci setaudio musica on => "]),

@@ -147,6 +147,11 @@ class Player:
             "ORVALO_SCREEN": os.path.join(work, "screen"),
         })
         env.update(extra or {})
+        # What is measured is the item: the title said as it starts is left out.
+        config = os.path.join(work, "config", "Orvalo")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "Orvalo.ini"), "w") as f:
+            f.write("[TOCALUME]\r\nANUNCIAFAIXA=N\r\n")
         for name in ("ORVALO_CLOCK", "ORVALO_AUDIO_CAPTURE"):
             env.pop(name, None)
         os.makedirs(env["ORVALO_HOME"], exist_ok=True)
