@@ -283,19 +283,19 @@ def case_speech_over_media(ctx):
     # below) plays; a text is spoken over it.  Each 10 ms of the recording
     # splits into the tone (its frequency's amplitude) and the speech (all the rest).
     subprocess.run(["sox", "-n", "-r", "44100", "-b", "16", "-c", "2",
-                    os.path.join(ctx.work, "tom.wav"), "synth", "14", "sine",
+                    os.path.join(ctx.work, "tom.wav"), "synth", "18", "sine",
                     str(DUCK_TONE_HZ), "vol", "0.25"], check=True)
     ctx.recorder.close()
     recorder = sound_server.StereoRecorder(ctx.server)
     ctx.recorder = recorder
     check(recorder.wait_started(), "the stereo recorder did not start")
     run = ctx.start(f'MCI r "open tom.wav alias m"\nMCI r "play m"\nESPERA MS 1500\n'
-                    f'FALA "{DUCK_TEXT}"\nESPERA MS 5000\nLE MUDO k &\nMCI r "close m"\nLE MUDO k &\n')
+                    f'FALA "{DUCK_TEXT}"\nESPERA MS 8000\nLE MUDO k &\nMCI r "close m"\nLE MUDO k &\n')
     began = time.monotonic()
-    time.sleep(10)
+    time.sleep(13)
     run.key("x")
     check(run.finish() == 0, f"roteiral did not end cleanly:\n{run.tail('stderr')}")
-    left, _ = recorder.channels(began, began + 10)
+    left, _ = recorder.channels(began, began + 13)
     tone, speech = [], []
     for at in range(0, len(left) - DUCK_FRAME, DUCK_FRAME):
         a = tone_amplitude(left, DUCK_TONE_HZ, at, DUCK_FRAME)
