@@ -629,7 +629,7 @@ void MciDuckRelease(int64_t afterMs) {
 }
 
 bool MciDuckActive() {
-  return state.duck != 1;
+  return state.duck != 1 && !state.devices.empty();
 }
 
 void MciPreload() {

@@ -39,8 +39,8 @@ void MciPreload();
 // at a pump.  The MCI volumes a status answers do not change.
 void MciDuck(double decibels);
 void MciDuckRelease(int64_t afterMs);
-// True while the level is lowered: the program's waits go in short steps then, so that
-// the level comes back on time.
+// True while the level is lowered and some device is open: the program's waits go in
+// short steps then, so that the level comes back on time.
 bool MciDuckActive();
 
 // The number of open devices.

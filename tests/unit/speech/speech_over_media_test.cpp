@@ -138,6 +138,14 @@ TEST_F(SpeechOverMediaTest, AtZeroTheDevicesSeeNothingOfTheSpeech) {
   EXPECT_LT(releasedAfter_, 50u);  // nothing was lowered, nothing waits
 }
 
+TEST_F(SpeechOverMediaTest, WithNoDeviceOpenTheWaitsAreLeftAlone) {
+  testing_support::ResetAll();
+  std::vector<uint8_t> silence(5500, 128);
+  WavPlayPcm(silence.data(), silence.size(), 11025, 1, 8);
+  EXPECT_FALSE(host::media::MciDuckActive());
+  while (WavBusy()) host::clock::Sleep(1);
+}
+
 TEST_F(SpeechOverMediaTest, ALaterVolumeAndAPausedItemKeepTheLoweredLevel) {
   temp_.Write("Orvalo/Orvalo.ini", "[TOCALUME]\nABAIXAFALA=10\n");
   testing_support::ResetAll();
