@@ -84,9 +84,11 @@ void DispatchPending() {
 }
 
 // True while a sounding synthesizer needs the program's thread now and then: waits for a
-// key and pauses then go in short steps so that it keeps its sound coming.
+// key and pauses then go in short steps so that it keeps its sound coming.  So does media
+// lowered under speech, so that its level comes back on time.
 bool NeedsSteps() {
-  return host::midi::MidiSounding() || (state.idlePending != nullptr && state.idlePending());
+  return host::midi::MidiSounding() || (state.idlePending != nullptr && state.idlePending()) ||
+         host::media::MciDuckActive();
 }
 
 bool FirstLetterIsS(const std::string& value) {
@@ -438,6 +440,7 @@ void PauseMs(uint16_t ms) {
   while (ms > kMidiStepMs && NeedsSteps()) {
     host::clock::Sleep(kMidiStepMs);
     host::midi::MidiPump();
+    if (host::media::MciDuckActive()) host::media::MciPump();
     if (state.pumpHandler != nullptr) state.pumpHandler();
     if (state.idleStep != nullptr) state.idleStep();
     ms = static_cast<uint16_t>(ms - kMidiStepMs);

@@ -72,6 +72,11 @@ struct WavPlayerState {
   bool inCompletion = false;
   host::audio::WaveError fault =
       host::audio::WaveError::None;  // the last device fault seen while playing
+  // Speech over a playing item: [TOCALUME] ABAIXAFALA in decibels once read (0: the
+  // media level is left alone; -1: not read yet), and whether the ring's sound holds the
+  // media devices lowered.
+  int duckDecibels = -1;
+  bool ducking = false;
 };
 
 struct SpeechState {

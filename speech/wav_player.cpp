@@ -12,6 +12,7 @@
 #include "base/little_endian.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
+#include "host/media/mci.h"
 #include "host/trace/trace.h"
 #include "screen/config.h"
 #include "screen/screen.h"
@@ -42,6 +43,36 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 using base::ReadLe16;
 using base::ReadLe32;
 
+// How long after the ring has played out the media level comes back: the pause between
+// two sentences keeps it down.
+constexpr int64_t kDuckReleaseMs = 300;
+constexpr int kDuckDefaultDecibels = 10;
+constexpr int kDuckMostDecibels = 60;
+
+int DuckDecibels() {
+  if (Player().duckDecibels < 0) {
+    std::string value = screen::ConfigReadRawOr("TOCALUME", "ABAIXAFALA", "");
+    int decibels = kDuckDefaultDecibels;
+    if (!base::TrimView(value).empty()) decibels = screen::ConfigParseInt(value).value;
+    Player().duckDecibels = std::clamp(decibels, 0, kDuckMostDecibels);
+  }
+  return Player().duckDecibels;
+}
+
+// The media devices are lowered while the ring holds sound, and come back once it has
+// been empty for kDuckReleaseMs (the pauses between sentences, which empty the ring, keep
+// them down).
+void FollowSound() {
+  bool sounding = Player().queued > 0;
+  if (sounding == Player().ducking || (sounding && DuckDecibels() == 0)) return;
+  Player().ducking = sounding;
+  if (sounding) {
+    host::media::MciDuck(DuckDecibels());
+  } else {
+    host::media::MciDuckRelease(kDuckReleaseMs);
+  }
+}
+
 bool SameId(const uint8_t* bytes, const char* id) {
   for (int i = 0; i < 4; ++i)
     if (base::UpperByte(bytes[i]) != static_cast<unsigned char>(id[i])) return false;
@@ -56,6 +87,7 @@ host::audio::WaveOut& Out() {
 void ReleaseAllBuffers() {
   Player().inUse.fill(false);
   Player().queued = 0;
+  FollowSound();
 }
 
 // Runs in a scope and clears a flag when left, also when a closed window unwinds it.
@@ -96,6 +128,7 @@ void TakeCompletions() {
     Player().inUse[tag - 1] = false;
     if (Player().queued > 0) --Player().queued;
   }
+  FollowSound();
   WaveError fault = Player().out->TakeFault();
   if (fault == WaveError::None) return;
   Player().fault = fault;
@@ -182,6 +215,7 @@ void QueuePiece(const uint8_t* piece, size_t n, const Format& format) {
     Player().inUse[number - 1] = false;
     --Player().queued;
   }
+  FollowSound();
 }
 
 std::string FileName(std::string_view path) {

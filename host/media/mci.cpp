@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/bytes.h"
 #include "base/cp1252.h"
+#include "host/clock/clock.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "host/media/media_player.h"
@@ -49,6 +51,8 @@ struct Device {
   bool rightOn = true;
   int speed = 1000;
   std::string target;  // the host path or address it was opened with
+  // The speech-over factor its player's gains hold (MciState::duck when it last had them).
+  double duck = 1;
 };
 
 struct MciState {
@@ -58,6 +62,10 @@ struct MciState {
   AudioSink sink = AudioSink::System;
   std::string captureBase;          // capture file path without ".wav"
   PlayerFactory factory = nullptr;  // null: libmpv
+  // The factor every device's gains are multiplied by while the program speaks, and when
+  // it goes back to 1 (the clock's milliseconds).
+  double duck = 1;
+  std::optional<uint64_t> duckReleaseAt;
 };
 
 MciState state;
@@ -183,13 +191,26 @@ double VolumeGain(int volume) {
   return std::pow(10.0, (std::min(volume, kVolumeMax) - kVolumeMax) / 400.0);
 }
 
+// Gives the player the channels' gains with the speech-over factor in them.
+bool SendGains(Device& device) {
+  auto gain = [](int volume, bool on) { return on ? VolumeGain(volume) * state.duck : 0.0; };
+  device.duck = state.duck;
+  return device.player->SetGains(gain(device.left, device.leftOn),
+                                 gain(device.right, device.rightOn));
+}
+
 MciError ApplyGains(Device& device) {
-  auto gain = [](int volume, bool on) { return on ? VolumeGain(volume) : 0.0; };
-  if (!device.player->SetGains(gain(device.left, device.leftOn),
-                               gain(device.right, device.rightOn)))
-    return MciError::Hardware;
+  if (!SendGains(device)) return MciError::Hardware;
   Settle(device);
   return MciError::None;
+}
+
+// A new speech-over factor reaches the playing devices at once, in place; the others
+// take it when they start playing, as their filters are rebuilt then.
+void SetDuck(double factor) {
+  state.duck = factor;
+  for (auto& device : state.devices)
+    if (device->run == Run::Playing) SendGains(*device);
 }
 
 // open ELEMENT [type T] [alias A] [shareable] [wait] [notify]
@@ -311,6 +332,7 @@ MciError Play(Device& device, const std::vector<std::string>& words) {
     device.run = Run::Stopped;
     return MciError::None;
   }
+  if (device.duck != state.duck) ApplyGains(device);
   device.player->SetPaused(false);
   device.run = Run::Playing;
   if (wait) {
@@ -574,6 +596,10 @@ void MciSetPump(void (*pump)()) {
 }
 
 void MciPump() {
+  if (state.duckReleaseAt && host::clock::MonotonicMs() >= *state.duckReleaseAt) {
+    state.duckReleaseAt.reset();
+    SetDuck(1);
+  }
   for (size_t i = 0; i < state.devices.size();) {
     Device& device = *state.devices[i];
     device.player->Poll();
@@ -588,6 +614,22 @@ void MciPump() {
     }
     ++i;
   }
+}
+
+void MciDuck(double decibels) {
+  state.duckReleaseAt.reset();
+  double factor = std::pow(10.0, -std::max(0.0, decibels) / 20.0);
+  if (factor != state.duck) SetDuck(factor);
+}
+
+void MciDuckRelease(int64_t afterMs) {
+  if (state.duck == 1) return;
+  uint64_t at = host::clock::MonotonicMs() + static_cast<uint64_t>(std::max<int64_t>(0, afterMs));
+  if (!state.duckReleaseAt || at < *state.duckReleaseAt) state.duckReleaseAt = at;
+}
+
+bool MciDuckActive() {
+  return state.duck != 1 && !state.devices.empty();
 }
 
 void MciPreload() {

@@ -32,6 +32,17 @@ void MciPump();
 // the background, so that the first open does not wait for it.
 void MciPreload();
 
+// Speech over a playing item.  MciDuck lowers every device by `decibels` at once, in
+// place and without a break in the sound (as a volume change while playing: heard once
+// what libmpv and the sound server hold ahead has played, about half a second), and
+// forgets a release under way; MciDuckRelease brings the level back `afterMs` from now,
+// at a pump.  The MCI volumes a status answers do not change.
+void MciDuck(double decibels);
+void MciDuckRelease(int64_t afterMs);
+// True while the level is lowered and some device is open: the program's waits go in
+// short steps then, so that the level comes back on time.
+bool MciDuckActive();
+
 // The number of open devices.
 int MciOpenDevices();
 

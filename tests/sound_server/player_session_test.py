@@ -303,6 +303,11 @@ def case_speed(ctx):
 def case_levels(ctx):
     item = os.path.join(ctx.work, "item.wav")
     make_steady(item, 12)
+    # The player's words over the item would lower it (speech_over_media in
+    # sound_server_test.py measures that): here only the keys set the level.
+    os.makedirs(os.path.join(ctx.work, "config", "Orvalo"), exist_ok=True)
+    with open(os.path.join(ctx.work, "config", "Orvalo", "Orvalo.ini"), "w") as ini:
+        ini.write("[TOCALUME]\nABAIXAFALA=0\n")
     player = ctx.start(item)
     first = wait_for_first_sound(ctx)
 

@@ -9,9 +9,11 @@ Cases: echo (a key to the first sample of its echo), speech_stop and media_stop 
 silencing a long sound), media (an MCI device's sound reaches the server), killed (the
 server killed while speech plays, then started again), media_killed (the same while a
 media file plays), media_end (a device closed as soon as it says it has ended is heard
-to its last sample, and the next sound follows at once).  Prints one line of figures per case; exits 77 when the sound server's
+to its last sample, and the next sound follows at once), speech_over_media (a loud tone
+playing through MCI is lowered while a long text is spoken over it and comes back after).  Prints one line of figures per case; exits 77 when the sound server's
 programs are missing."""
 
+import math
 import os
 import shutil
 import statistics
@@ -253,10 +255,102 @@ def case_media_killed(ctx):
     return killed_case(ctx, 'TOCA "longo.wav"\n@volta\nLE k &\nDESVIA @volta\n', "media")
 
 
+# The tone under speech: above everything the voices sound, so that its own level and
+# the speech's are told apart in the recording.
+DUCK_TONE_HZ = 12000
+DUCK_FRAME = sound_server.RATE // 100  # 10 ms, a whole number of the tone's periods
+DUCK_TEXT = ("Esta frase continua a soar por cima do som, que deve baixar enquanto ela soa "
+             "e voltar depois.")
+
+
+def tone_amplitude(samples, hz, begin, length):
+    """The amplitude of one frequency over samples[begin:begin + length]."""
+    re = im = 0.0
+    step = 2 * math.pi * hz / sound_server.RATE
+    for i in range(length):
+        v = samples[begin + i]
+        re += v * math.cos(step * i)
+        im += v * math.sin(step * i)
+    return 2 * math.hypot(re, im) / length
+
+
+def db(value):
+    return 20 * math.log10(value) if value > 0 else -200.0
+
+
+def case_speech_over_media(ctx):
+    # A tone louder than the voice (15 dB below full scale, the voice about 18.5 dB
+    # below) plays; a text is spoken over it.  Each 10 ms of the recording
+    # splits into the tone (its frequency's amplitude) and the speech (all the rest).
+    subprocess.run(["sox", "-n", "-r", "44100", "-b", "16", "-c", "2",
+                    os.path.join(ctx.work, "tom.wav"), "synth", "18", "sine",
+                    str(DUCK_TONE_HZ), "vol", "0.25"], check=True)
+    ctx.recorder.close()
+    recorder = sound_server.StereoRecorder(ctx.server)
+    ctx.recorder = recorder
+    check(recorder.wait_started(), "the stereo recorder did not start")
+    run = ctx.start(f'MCI r "open tom.wav alias m"\nMCI r "play m"\nESPERA MS 1500\n'
+                    f'FALA "{DUCK_TEXT}"\nESPERA MS 8000\nLE MUDO k &\nMCI r "close m"\nLE MUDO k &\n')
+    began = time.monotonic()
+    time.sleep(13)
+    run.key("x")
+    check(run.finish() == 0, f"roteiral did not end cleanly:\n{run.tail('stderr')}")
+    left, _ = recorder.channels(began, began + 13)
+    tone, speech = [], []
+    for at in range(0, len(left) - DUCK_FRAME, DUCK_FRAME):
+        a = tone_amplitude(left, DUCK_TONE_HZ, at, DUCK_FRAME)
+        power = sum(v * v for v in left[at:at + DUCK_FRAME]) / DUCK_FRAME
+        tone.append(a)
+        speech.append(math.sqrt(max(0.0, power - a * a / 2)))
+    started = next((i for i, a in enumerate(tone) if db(a / 32768) > -20), len(tone))
+    # A frame where the tone's level changes is not all tone: it is not taken for speech.
+    steady = [0 < i < len(tone) - 1 and abs(db(tone[i - 1]) - db(tone[i + 1])) < 0.5
+              for i in range(len(tone))]
+    spoken = [i for i, level in enumerate(speech)
+              if i > started + 2 and steady[i] and db(level / 32768) > -50]
+    check(spoken, "no speech was heard over the tone")
+    first, last = spoken[0], spoken[-1]
+    check(first > 50 and last < len(tone) - 100, f"speech from frame {first} to {last}: "
+          "not within the recording")
+    full = sorted(tone[first - 40:first - 5])[17]
+    check(db(full / 32768) > -13, f"the tone was not heard before the speech: {db(full / 32768):.1f} dB")
+    # Ducked: the tone's level while speech goes on, past what the output holds ahead.
+    ducked = sorted(tone[first + 60:last - 10])[(last - first - 70) // 2]
+    lowered = db(full) - db(ducked)
+    # Speech is compared with the ducked tone where it sounds: the frames no more than
+    # 15 dB below its loudest (its active level).
+    peak = max(speech[i] for i in spoken)
+    active = [speech[i] for i in spoken if db(speech[i]) > db(peak) - 15]
+    speech_db = db(math.sqrt(sum(v * v for v in active) / len(active)))
+    above = speech_db - db(ducked / math.sqrt(2))
+    # Back: the first frame after the speech where the tone is within 1 dB of full.
+    back = next((i for i in range(last, len(tone)) if db(full) - db(tone[i]) < 1.0), None)
+    check(back is not None, "the tone never came back to its level after the speech")
+    back_ms = (back - last) * 10
+    after = sorted(tone[back + 5:back + 45])[20]
+    # No gap: the tone's amplitude over every 2 ms (1 ms steps) stays far from silence.
+    window = sound_server.RATE // 500
+    quietest = min(tone_amplitude(left, DUCK_TONE_HZ, at, window)
+                   for at in range((first - 40) * DUCK_FRAME, (back + 45) * DUCK_FRAME,
+                                   window // 2))
+    figures = (f"tone {db(full / 32768 / math.sqrt(2)):.1f} dBFS, speech {speech_db - db(32768):.1f} dBFS; "
+               f"tone lowered {lowered:.1f} dB while speaking, speech {above:.1f} dB above "
+               f"it, back to full {back_ms} ms after the speech ({db(full) - db(after):.2f} dB "
+               f"below then), quietest 2 ms of tone {db(full) - db(quietest):.1f} dB below full")
+    check(9 <= lowered <= 11, "the tone was not lowered by 10 dB: " + figures)
+    check(above >= 6, "speech not 6 dB above the tone: " + figures)
+    # 300 ms after the ring has played out, heard once what the media output holds ahead
+    # (a quarter of a second in libmpv and as much at the server) has played.
+    check(300 <= back_ms <= 1000, "the tone did not come back 300 ms after speech: " + figures)
+    check(db(full) - db(after) < 1, "the tone did not stay at full level: " + figures)
+    check(db(full) - db(quietest) < 20, "a gap in the tone: " + figures)
+    return figures
+
+
 CASES = {
     "echo": case_echo, "speech_stop": case_speech_stop, "media_stop": case_media_stop,
     "media": case_media, "killed": case_killed, "media_killed": case_media_killed,
-    "media_end": case_media_end,
+    "media_end": case_media_end, "speech_over_media": case_speech_over_media,
 }
 
 
