@@ -101,47 +101,8 @@ struct Lexer {
   int depth = 0;
 
   void Advance() {
-    pos = next;
-    while (pos < text.size() && text[pos] == ' ') ++pos;
-    next = pos;
-    if (pos >= text.size()) {
-      token = Token::End;
-      return;
-    }
+    if (ReadExpressionToken(text, pos, next, token, value)) return;
     unsigned char c = Byte(text, pos);
-    next = pos + 1;
-    switch (c) {
-      case '(':
-        token = Token::Open;
-        return;
-      case ')':
-        token = Token::Close;
-        return;
-      case '*':
-        token = Token::Times;
-        return;
-      case '+':
-        token = Token::Plus;
-        return;
-      case '-':
-        token = Token::Minus;
-        return;
-      case '/':
-        token = Token::Divide;
-        return;
-      default:
-        break;
-    }
-    if (IsDigit(c)) {
-      uint32_t number = 0;
-      size_t i = pos;
-      while (i < text.size() && IsDigit(Byte(text, i)))
-        number = number * 10u + (Byte(text, i++) - '0');
-      value = static_cast<int32_t>(number);
-      next = i;
-      token = Token::Number;
-      return;
-    }
     token = Token::Invalid;
     if (c == '$') {
       size_t i = pos + 1;

@@ -50,47 +50,8 @@ struct Lexer {
   int depth = 0;  // nesting of parentheses and signs, bounded to protect the stack
 
   void Advance() {
-    pos = next;
-    while (pos < text.size() && text[pos] == ' ') ++pos;
-    next = pos;
-    if (pos >= text.size()) {
-      token = Token::End;
-      return;
-    }
+    if (ReadExpressionToken(text, pos, next, token, number)) return;
     unsigned char c = Byte(text, pos);
-    next = pos + 1;
-    switch (c) {
-      case '(':
-        token = Token::Open;
-        return;
-      case ')':
-        token = Token::Close;
-        return;
-      case '*':
-        token = Token::Times;
-        return;
-      case '+':
-        token = Token::Plus;
-        return;
-      case '-':
-        token = Token::Minus;
-        return;
-      case '/':
-        token = Token::Divide;
-        return;
-      default:
-        break;
-    }
-    if (IsDigit(c)) {
-      uint32_t value = 0;
-      size_t i = pos;
-      while (i < text.size() && IsDigit(Byte(text, i)))
-        value = value * 10u + (Byte(text, i++) - '0');
-      number = static_cast<int32_t>(value);
-      next = i;
-      token = Token::Number;
-      return;
-    }
     token = Token::Invalid;
     std::string_view valueText;
     if (c == '$') {
