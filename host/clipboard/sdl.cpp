@@ -21,8 +21,9 @@ class VideoSubsystem {
     host::system::DesktopDisplay desktop = host::system::FindDesktopDisplay();
     if (!desktop.Any()) return;
     if (const char* driver = desktop.OnlyDriver()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    // Ours before SDL's and after it: see the display's SdlVideo.
+    host::system::HandleXErrors();
     ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    // SDL's handler of X errors ends the program at the first.
     host::system::HandleXErrors();
   }
   ~VideoSubsystem() {

@@ -36,8 +36,11 @@ constexpr int kFallbackWeight = 700;
 class SdlVideo {
  public:
   SdlVideo() {
+    // SDL puts its own handler of X errors in place, which ends the program at the first,
+    // and gives back the one it found when its video stops. Ours is in place before, so
+    // that what SDL gives back, and what its handler hands errors on to, is ours too.
+    host::system::HandleXErrors();
     ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    // SDL's handler of X errors ends the program at the first.
     host::system::HandleXErrors();
     if (ok_ && TTF_Init() != 0) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
