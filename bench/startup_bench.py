@@ -5,7 +5,9 @@ PulseAudio with a null sink, its monitor recorded):
 - start-up: from starting tocalume to the first sample of its first spoken prompt heard
   at the sound server, headless and with the window open on a private X server (Xvfb);
 - idle CPU: the processor time the player uses while an item plays and no key comes,
-  as a share of one core.
+  as a share of one core, headless and with the window open; and at the entry prompt
+  with the window open, once its spoken prompt has ended and the sound device idled;
+  each with the share of its busiest threads.
 
   startup_bench.py TOCALUME [RUNS (default 5)] [IDLE_SECONDS (default 20)]
 """
@@ -98,23 +100,57 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks
 
 
-def idle_cpu(tocalume, server, work, seconds, audio="sdl"):
-    """Share of one core the player uses while a long item plays and no key comes."""
-    item = os.path.join(work, "longo.mp3")
-    if not os.path.exists(item):
-        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                        f"sine=frequency=440:duration={seconds + 60}", "-b:a", "64k", item],
-                       check=True)
+def thread_seconds(pid):
+    """Processor seconds of each living thread of a process, by thread id: (name, seconds)."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    threads = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/stat") as stat:
+                text = stat.read()
+        except OSError:
+            continue
+        fields = text.rsplit(")", 1)[1].split()
+        name = text[text.index("(") + 1:text.rindex(")")]
+        threads[tid] = (name, (int(fields[11]) + int(fields[12])) / ticks)
+    return threads
+
+
+def busiest_threads(before, after, elapsed, count=3):
+    """The threads that used the most processor time between two thread_seconds."""
+    shares = {}
+    for tid, (name, seconds) in after.items():
+        used = seconds - before.get(tid, (name, 0.0))[1]
+        if used > 0:
+            shares[name] = shares.get(name, 0.0) + used / elapsed
+    top = sorted(shares.items(), key=lambda item: -item[1])[:count]
+    return ", ".join(f"{name} {share * 100:.2f} %" for name, share in top) or "none"
+
+
+def idle_cpu(tocalume, server, work, seconds, audio="sdl", display=None, playing=True,
+             settle=5):
+    """Share of one core the player uses while no key comes: while a long item plays, or
+    at its entry prompt; returns (share, streams at the server, busiest threads)."""
+    args = [tocalume]
+    if playing:
+        item = os.path.join(work, "longo.mp3")
+        if not os.path.exists(item):
+            subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                            f"sine=frequency=440:duration={seconds + 60}", "-b:a", "64k",
+                            item], check=True)
+        args.append(item)
     fifo, keys = keys_pipe(work, "teclas-idle")
-    env = player_env(server, work, None)
+    env = player_env(server, work, display)
     env["ORVALO_KEYS_FILE"] = fifo
     env["ORVALO_AUDIO"] = audio
-    player = subprocess.Popen([tocalume, item], cwd=work, env=env, stdout=subprocess.DEVNULL,
+    player = subprocess.Popen(args, cwd=work, env=env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
-    time.sleep(5)  # start-up and the item's first seconds
+    time.sleep(settle)  # start-up, and the item's first seconds or the spoken prompt
+    threads_before = thread_seconds(player.pid)
     before_cpu, before = cpu_seconds(player.pid), time.monotonic()
     time.sleep(seconds)
     after_cpu, after = cpu_seconds(player.pid), time.monotonic()
+    top = busiest_threads(threads_before, thread_seconds(player.pid), after - before)
     streams = server.sink_inputs()
     os.close(keys)
     try:
@@ -122,7 +158,7 @@ def idle_cpu(tocalume, server, work, seconds, audio="sdl"):
     except subprocess.TimeoutExpired:
         player.kill()
         player.wait()
-    return (after_cpu - before_cpu) / (after - before), streams
+    return (after_cpu - before_cpu) / (after - before), streams, top
 
 
 def main():
@@ -158,14 +194,29 @@ def main():
                       "silent)")
             else:
                 print(f"start-up to first spoken prompt, {label}: not measured")
-        share, streams = idle_cpu(tocalume, server, work, idle_seconds)
+        share, streams, top = idle_cpu(tocalume, server, work, idle_seconds)
         print(f"idle CPU of the player while an item plays: {share * 100:.2f} % of one core "
-              f"over {idle_seconds} s (streams at the server: {', '.join(streams) or 'none'})")
+              f"over {idle_seconds} s (streams at the server: {', '.join(streams) or 'none'}; "
+              f"threads: {top})")
         # The same with every sound to null outputs: what is left is the player's loop and
         # the decoding, without the sound server's output path.
-        share, _ = idle_cpu(tocalume, server, work, idle_seconds, audio="null")
+        share, _, top = idle_cpu(tocalume, server, work, idle_seconds, audio="null")
         print(f"idle CPU of the player while an item plays, null sound output: "
-              f"{share * 100:.2f} % of one core over {idle_seconds} s")
+              f"{share * 100:.2f} % of one core over {idle_seconds} s (threads: {top})")
+        if xvfb:
+            # As a person meets it: the window open, the item playing; then the window at
+            # the entry prompt once the prompt has been spoken and the sound device has
+            # been idle for a while (it is closed underneath then).
+            share, streams, top = idle_cpu(tocalume, server, work, idle_seconds,
+                                           display=display)
+            print(f"idle CPU of the player while an item plays, window (Xvfb): "
+                  f"{share * 100:.2f} % of one core over {idle_seconds} s (streams at the "
+                  f"server: {', '.join(streams) or 'none'}; threads: {top})")
+            share, streams, top = idle_cpu(tocalume, server, work, idle_seconds,
+                                           display=display, playing=False, settle=15)
+            print(f"CPU of the player at the entry prompt, window (Xvfb): "
+                  f"{share * 100:.2f} % of one core over {idle_seconds} s (streams at the "
+                  f"server: {', '.join(streams) or 'none'}; threads: {top})")
     finally:
         if xvfb:
             xvfb.terminate()

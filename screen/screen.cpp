@@ -9,6 +9,7 @@
 #include "base/bytes.h"
 #include "base/cp1252.h"
 #include "host/access/access.h"
+#include "host/audio/wave_out.h"
 #include "host/braille/braille.h"
 #include "host/clock/clock.h"
 #include "host/fs/path.h"
@@ -79,6 +80,7 @@ void DispatchPending() {
   BrailleDisplayPump();
   if (state.pumpHandler != nullptr) state.pumpHandler();
   if (state.idleStep != nullptr) state.idleStep();
+  host::audio::CloseIdleDevices();
   // Programs the script started are collected as they end, so none stays a zombie.
   host::process::ReapChildren();
 }
@@ -377,6 +379,9 @@ uint8_t KeyRead() {
           state.spareTimeUsed = true;
           host::media::MciPreload();
         }
+      } else if (int due = host::audio::IdleCloseDueMs(); due >= 0) {
+        // A sound device left open closes once it has been idle a while.
+        waited = state.backend->WaitEventFor(std::max(due, 1));
       } else {
         waited = state.backend->WaitEvent();
       }

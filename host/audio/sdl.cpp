@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <utility>
+#include <vector>
 
 #include "base/cp1252.h"
 #include "host/audio/wave_out.h"
@@ -105,10 +107,22 @@ Uint16 DeviceFrames(uint32_t rate) {
 constexpr uint64_t kStallMs = 2000;
 // A sound server that went away is looked for again at most this often.
 constexpr uint64_t kReconnectMs = 1000;
+// An open device with nothing to play for this long is closed underneath: SDL's audio
+// thread keeps feeding the sound server silence (paused or not) and wakes every device
+// buffer for it.  Its next buffer opens it again, which takes a few milliseconds; a burst
+// of typing or a script's pauses between messages keep it open.
+constexpr uint64_t kIdleCloseMs = 5000;
+
+class SdlWaveOut;
+// The SDL wave outputs of the program, for the idle close (one thread uses them all).
+std::vector<SdlWaveOut*> sdlWaveOuts;
 
 class SdlWaveOut final : public WaveOut {
  public:
-  SdlWaveOut() = default;
+  SdlWaveOut() { sdlWaveOuts.push_back(this); }
+  ~SdlWaveOut() override { std::erase(sdlWaveOuts, this); }
+  SdlWaveOut(const SdlWaveOut&) = delete;
+  SdlWaveOut& operator=(const SdlWaveOut&) = delete;
   bool Started() const { return subsystem_.ok(); }
 
   const char* Name() const override { return "sdl"; }
@@ -139,34 +153,22 @@ class SdlWaveOut final : public WaveOut {
       }
       name = SDL_GetAudioDeviceName(device, 0);
     }
-    SDL_AudioSpec want{};
-    want.freq = static_cast<int>(format.sampleRate);
-    want.format = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-    want.channels = static_cast<Uint8>(format.channels);
-    want.samples = DeviceFrames(format.sampleRate);
-    // No allowed changes: SDL converts our format to the hardware's, so the queue holds
-    // exactly the bytes we wrote and its size measures our progress.
-    auto opened = std::make_unique<SdlAudioDevice>(name, want);
-    if (!opened->ok() && Reconnect(lastReconnectMs_)) {
-      if (device >= 0) name = SDL_GetAudioDeviceName(device, 0);
-      if (device < 0 || name != nullptr) opened = std::make_unique<SdlAudioDevice>(name, want);
-    }
-    if (!opened->ok()) {
+    want_ = SDL_AudioSpec{};
+    want_.freq = static_cast<int>(format.sampleRate);
+    want_.format = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    want_.channels = static_cast<Uint8>(format.channels);
+    want_.samples = DeviceFrames(format.sampleRate);
+    deviceIndex_ = device;
+    if (!OpenDevice(name)) {
       openError_ = WaveError::Error;
       return false;
     }
-    const SDL_AudioSpec& have = opened->obtained();
-    latencyMs_ = have.freq > 0 ? 2u * have.samples * 1000u / static_cast<uint32_t>(have.freq) : 0;
-    device_ = std::move(opened);
-    written_ = 0;
-    lastConsumed_ = 0;
-    lastMoveMs_ = NowMs();
-    SDL_PauseAudioDevice(device_->id(), 0);
     return true;
   }
   WaveError OpenError() const override { return openError_; }
 
   void Close() override {
+    idleClosed_ = false;
     if (!device_) return;
     device_.reset();
     CompleteAll();
@@ -174,11 +176,12 @@ class SdlWaveOut final : public WaveOut {
 
   bool Write(const uint8_t* data, size_t size, uint64_t tag) override {
     if (device_ && !device_->current()) Vanished();
+    if (idleClosed_ && size <= 0x7FFFFFFF) Reopen();
     if (!device_ || size > 0x7FFFFFFF) return false;
     if (SDL_GetAudioDeviceStatus(device_->id()) == SDL_AUDIO_STOPPED) return false;
     if (SDL_QueueAudio(device_->id(), data, static_cast<Uint32>(size)) != 0) return false;
     // The stall clock counts from the last buffer written.
-    lastMoveMs_ = NowMs();
+    lastMoveMs_ = lastSoundMs_ = NowMs();
     written_ += size;
     pending_.push_back({tag, written_, 0});
     return true;
@@ -201,7 +204,62 @@ class SdlWaveOut final : public WaveOut {
 
   WaveError TakeFault() override { return std::exchange(fault_, WaveError::None); }
 
+  // Milliseconds until this device's idle close is due (0: now), or -1 when it has no
+  // device open.  A device still playing is looked at again after a whole idle period.
+  int64_t IdleCloseDueMs() {
+    if (!device_ || !device_->current()) return -1;
+    if (!pending_.empty() || SDL_GetQueuedAudioSize(device_->id()) > 0)
+      return static_cast<int64_t>(kIdleCloseMs);
+    uint64_t idle = NowMs() - lastSoundMs_;
+    return idle >= kIdleCloseMs ? 0 : static_cast<int64_t>(kIdleCloseMs - idle);
+  }
+
+  // Closes the device underneath once it has had nothing to play for the idle period;
+  // the program still sees it open, and its next buffer opens it again.
+  void CloseIfIdle() {
+    if (!device_) return;
+    Poll();
+    if (!device_ || IdleCloseDueMs() != 0) return;
+    device_.reset();
+    idleClosed_ = true;
+  }
+
  private:
+  // Opens the SDL device for want_ (by name, or the default device for null), starting
+  // SDL's audio again once when its sound server went away.
+  bool OpenDevice(const char* name) {
+    // No allowed changes: SDL converts our format to the hardware's, so the queue holds
+    // exactly the bytes we wrote and its size measures our progress.
+    auto opened = std::make_unique<SdlAudioDevice>(name, want_);
+    if (!opened->ok() && Reconnect(lastReconnectMs_)) {
+      if (deviceIndex_ >= 0) name = SDL_GetAudioDeviceName(deviceIndex_, 0);
+      if (deviceIndex_ < 0 || name != nullptr)
+        opened = std::make_unique<SdlAudioDevice>(name, want_);
+    }
+    if (!opened->ok()) return false;
+    const SDL_AudioSpec& have = opened->obtained();
+    latencyMs_ = have.freq > 0 ? 2u * have.samples * 1000u / static_cast<uint32_t>(have.freq) : 0;
+    device_ = std::move(opened);
+    idleClosed_ = false;
+    written_ = 0;
+    lastConsumed_ = 0;
+    lastMoveMs_ = lastSoundMs_ = NowMs();
+    SDL_PauseAudioDevice(device_->id(), 0);
+    return true;
+  }
+
+  // Opens again a device closed for being idle; one that cannot open has vanished.
+  void Reopen() {
+    idleClosed_ = false;
+    const char* name = nullptr;
+    if (deviceIndex_ >= 0) {
+      name = deviceIndex_ < SDL_GetNumAudioDevices(0) ? SDL_GetAudioDeviceName(deviceIndex_, 0)
+                                                      : nullptr;
+      if (name == nullptr) return Vanished();
+    }
+    if (!OpenDevice(name)) Vanished();
+  }
+
   struct Pending {
     uint64_t tag;
     uint64_t endByte;    // written_ once this buffer was queued
@@ -220,6 +278,7 @@ class SdlWaveOut final : public WaveOut {
     if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) return Vanished();
     uint32_t queued = SDL_GetQueuedAudioSize(id);
     uint64_t consumed = written_ > queued ? written_ - queued : 0;
+    if (queued > 0 || !pending_.empty()) lastSoundMs_ = now;
     if (consumed != lastConsumed_ || queued == 0) {
       lastConsumed_ = consumed;
       lastMoveMs_ = now;
@@ -270,6 +329,12 @@ class SdlWaveOut final : public WaveOut {
   uint64_t written_ = 0;
   uint64_t lastConsumed_ = 0;
   uint64_t lastMoveMs_ = 0;
+  // When the device last had sound queued or waiting to be heard.
+  uint64_t lastSoundMs_ = 0;
+  SDL_AudioSpec want_{};
+  int deviceIndex_ = -1;
+  // The program's device is open but SDL's is closed until the next buffer.
+  bool idleClosed_ = false;
   uint32_t latencyMs_ = 0;
   uint64_t lastReconnectMs_ = 0;
   std::deque<Pending> pending_;
@@ -277,6 +342,19 @@ class SdlWaveOut final : public WaveOut {
 };
 
 }  // namespace
+
+int IdleCloseDueMs() {
+  int64_t due = -1;
+  for (SdlWaveOut* out : sdlWaveOuts) {
+    int64_t mine = out->IdleCloseDueMs();
+    if (mine >= 0 && (due < 0 || mine < due)) due = mine;
+  }
+  return static_cast<int>(due);
+}
+
+void CloseIdleDevices() {
+  for (SdlWaveOut* out : sdlWaveOuts) out->CloseIfIdle();
+}
 
 std::unique_ptr<WaveOut> CreateSdlWaveOut() {
   QuietStderr quiet;

@@ -71,6 +71,14 @@ std::unique_ptr<WaveOut> CreateCaptureWaveOut();
 // SDL2 audio through its queue; null when SDL audio cannot start or no device opens.
 std::unique_ptr<WaveOut> CreateSdlWaveOut();
 
+// An SDL device the program keeps open with nothing to play is closed underneath after a
+// few seconds and opens again with its next buffer, in a few milliseconds: an open SDL
+// device costs processor time even when silent.  The program's wait for a key calls
+// CloseIdleDevices when IdleCloseDueMs (milliseconds until the next close, -1 for none
+// due) has passed.
+int IdleCloseDueMs();
+void CloseIdleDevices();
+
 // Switches that make the null and capture devices misbehave, for tests.
 struct DeviceSwitches {
   // Buffers finish when the clock (host/clock) has passed their playing time, instead of

@@ -179,7 +179,7 @@ class Backend {
   virtual bool WaitEvent() = 0;
   // Like WaitEvent, but also returns, with nothing pending, once timeoutMs have passed
   // (a program waiting for a key while its synthesizer sounds keeps feeding it).
-  // Backends without a real clock (headless) wait as WaitEvent does.
+  // Backends without a real clock (headless with scripted keys) wait as WaitEvent does.
   virtual bool WaitEventFor(int timeoutMs) {
     (void)timeoutMs;
     return WaitEvent();

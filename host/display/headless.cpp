@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,17 @@ class HeadlessBackend final : public Backend {
       pending_.push_back(close);
     }
     return true;
+  }
+
+  // A program waiting on a keys file that holds nothing yet wakes once the time is up;
+  // scripted keys and their waits go as WaitEvent has them.
+  bool WaitEventFor(int timeoutMs) override {
+    if (!pending_.empty()) return true;
+    if (inputs_.empty() && keysFile_ >= 0) {
+      pollfd wait{keysFile_, POLLIN, 0};
+      if (poll(&wait, 1, std::max(timeoutMs, 0)) == 0) return true;
+    }
+    return WaitEvent();
   }
 
   void Paused() override {

@@ -5,7 +5,8 @@ from a named pipe (ORVALO_KEYS_FILE), so that each key's moment is known.
 
   sound_server_test.py ROTEIRAL [CASE...]
 
-Cases: echo (a key to the first sample of its echo), speech_stop and media_stop (a key
+Cases: echo (a key to the first sample of its echo), echo_idle (the same after the device
+has idled long enough to be closed underneath), speech_stop and media_stop (a key
 silencing a long sound), media (an MCI device's sound reaches the server), killed (the
 server killed while speech plays, then started again), media_killed (the same while a
 media file plays), media_end (a device closed as soon as it says it has ended is heard
@@ -24,6 +25,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sound_server  # noqa: E402
+
+# Longer than the wave output's idle close, which happens a few seconds after the last
+# sound; and what reopening may add to a key's echo (a device opened anew has been seen
+# to take 195 ms).
+IDLE_SECONDS = 12
+IDLE_EXTRA_MS = 60
 
 LONG_TEXT = ("Esta frase longa continua a soar enquanto o teste aperta uma tecla ou derruba "
              "o servidor de som, e depois disso o programa deve seguir ouvindo o teclado e "
@@ -132,6 +139,37 @@ def case_echo(ctx):
     return (f"key to first echo sample at the server: first key {latencies[0]:.1f} ms, then "
             f"median {statistics.median(rest):.1f} ms, max {max(rest):.1f} ms "
             f"({len(rest)} keys)")
+
+
+def case_echo_idle(ctx):
+    # A device idle long enough is closed underneath (no stream left at the server); the
+    # next key's echo must still come as promptly as one on a device kept open.
+    run = ctx.start("@volta\nLE k &\nDESVIA @volta\n")
+    warm, idle = [], []
+    for letter in "abc":
+        wait_for_silence(ctx.recorder)
+        pressed = run.key(letter)
+        heard = wait_for_sound(ctx.recorder, pressed, timeout=3)
+        check(heard is not None, f"the echo of {letter} was not heard at the sound server")
+        warm.append((heard - pressed) * 1000)
+    for letter in "xyz":
+        wait_for_silence(ctx.recorder)
+        deadline = time.monotonic() + IDLE_SECONDS
+        while ctx.server.sink_inputs() and time.monotonic() < deadline:
+            time.sleep(0.2)
+        streams = ctx.server.sink_inputs()
+        check(not streams, f"the idle device still plays to the sound server: {streams}")
+        time.sleep(1)
+        pressed = run.key(letter)
+        heard = wait_for_sound(ctx.recorder, pressed, timeout=3)
+        check(heard is not None, f"the echo of {letter} after idling was not heard")
+        idle.append((heard - pressed) * 1000)
+    check(run.finish() == 0, f"roteiral did not end cleanly at the end of its keys:\n{run.tail('stderr')}")
+    check(max(idle) < statistics.median(warm) + IDLE_EXTRA_MS,
+          f"the first key after idling took {max(idle):.1f} ms, against "
+          f"{statistics.median(warm):.1f} ms on an open device")
+    return (f"key to first echo sample: open device median {statistics.median(warm):.1f} ms; "
+            f"after idling (device closed) {', '.join(f'{v:.1f}' for v in idle)} ms")
 
 
 def stop_figure(ctx, run, what):
@@ -348,7 +386,7 @@ def case_speech_over_media(ctx):
 
 
 CASES = {
-    "echo": case_echo, "speech_stop": case_speech_stop, "media_stop": case_media_stop,
+    "echo": case_echo, "echo_idle": case_echo_idle, "speech_stop": case_speech_stop, "media_stop": case_media_stop,
     "media": case_media, "killed": case_killed, "media_killed": case_media_killed,
     "media_end": case_media_end, "speech_over_media": case_speech_over_media,
 }
