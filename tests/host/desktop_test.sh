@@ -179,6 +179,8 @@ CLICA TELA 130 230 depois
 EOF
 id=$(window_id "Alvo de teste")
 eval "$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {print "cx=" $4} /Absolute upper-left Y/ {print "cy=" $4}')"
+# The window manager sets the frame's extents once it has framed the window.
+for _ in $(seq 100); do xprop -id "$id" _NET_FRAME_EXTENTS | grep -q ' = ' && break; sleep 0.1; done
 extents=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
 read -r left _ top _ <<<"$extents"
 expected_clicks="button 1 100 200
