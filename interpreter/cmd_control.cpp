@@ -18,7 +18,6 @@ namespace {
 
 // One-line commands may hold one-line commands (SE ... SE ... CMD ...); the nesting is
 // bounded so that a hostile line cannot exhaust the stack.
-constexpr int kMaxOneLineDepth = 200;
 
 int32_t Clamp(int32_t line, int32_t lineCount) {
   if (line < 0) return 0;
@@ -58,16 +57,8 @@ bool IsBlockSe(ProgramIndex& index, int32_t n) {
 }
 
 bool RunOneLine(std::string_view line) {
-  InterpreterState& state = State();
-  if (state.oneLineDepth >= kMaxOneLineDepth) return false;
-  // Counted down again however the line ends, a closed window included.
-  struct Nesting {
-    int& depth;
-    explicit Nesting(int& d) : depth(d) { ++depth; }
-    ~Nesting() { --depth; }
-    Nesting(const Nesting&) = delete;
-    Nesting& operator=(const Nesting&) = delete;
-  } nesting(state.oneLineDepth);
+  if (OneLineNesting::Full()) return false;
+  OneLineNesting nesting;
   return ScriptExecuteLine(line, LineSource::OneLine);
 }
 

@@ -740,7 +740,6 @@ bool IsOneLineForbidden(std::string_view word) {
 
 // One-line commands may hold one-line commands (SE ... SE ... CMD ...); the nesting is
 // bounded so that a hostile line cannot exhaust the stack.
-constexpr int kMaxOneLineDepth = 200;
 
 // A one-line command as the run loop's one-line execution does it.
 bool OneLineBody(const Instruction& line) {
@@ -755,15 +754,8 @@ bool OneLineBody(const Instruction& line) {
 
 // The command after the condition of a one-line SE, counted in the one-line nesting.
 bool RunTail(const Instruction& line) {
-  InterpreterState& state = State();
-  if (state.oneLineDepth >= kMaxOneLineDepth) return false;
-  struct Nesting {
-    int& depth;
-    explicit Nesting(int& d) : depth(d) { ++depth; }
-    ~Nesting() { --depth; }
-    Nesting(const Nesting&) = delete;
-    Nesting& operator=(const Nesting&) = delete;
-  } nesting(state.oneLineDepth);
+  if (OneLineNesting::Full()) return false;
+  OneLineNesting nesting;
   return OneLineBody(line);
 }
 

@@ -10,6 +10,21 @@
 
 namespace interpreter {
 
+// The nesting of one-line SE commands: each runs one level deeper, and a line that would
+// go past 200 levels fails. The level is counted down however the line ends, a closed
+// window included.
+class OneLineNesting {
+ public:
+  static bool Full() { return State().oneLineDepth >= 200; }
+  OneLineNesting() : depth_(State().oneLineDepth) { ++depth_; }
+  ~OneLineNesting() { --depth_; }
+  OneLineNesting(const OneLineNesting&) = delete;
+  OneLineNesting& operator=(const OneLineNesting&) = delete;
+
+ private:
+  int& depth_;
+};
+
 enum class BlockName : uint8_t { Se, Enquanto, Repete };
 enum class RepeatMode : uint8_t { First, Continue };
 
