@@ -10,6 +10,7 @@
 
 #include "base/bytes.h"
 #include "interpreter/commands.h"
+#include "interpreter/compare.h"
 #include "interpreter/control.h"
 #include "interpreter/readers.h"
 #include "interpreter/script_list.h"
@@ -250,10 +251,6 @@ bool CompileOperand(std::string_view& rest, Operand& operand) {
   return true;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // As EvalCondition; `rest` becomes the trimmed text after the condition.
 bool CompileCondition(std::string_view& rest, Condition& condition) {
   rest = base::TrimView(rest);
@@ -264,37 +261,7 @@ bool CompileCondition(std::string_view& rest, Condition& condition) {
     if (rest.empty()) return false;
   }
   if (!CompileOperand(rest, condition.left) || rest.empty()) return false;
-  struct OpText {
-    std::string_view text;
-    CompareOp op;
-  };
-  static constexpr OpText kOperators[] = {
-      {">=", CompareOp::Ge},     {"<=", CompareOp::Le},        {"==", CompareOp::Same},
-      {"<>", CompareOp::Differ}, {"*=*", CompareOp::Contains}, {"=*", CompareOp::Begins},
-      {"*=", CompareOp::Ends},
-  };
-  bool found = false;
-  for (const OpText& candidate : kOperators) {
-    if (StartsWith(rest, candidate.text)) {
-      condition.op = candidate.op;
-      rest.remove_prefix(candidate.text.size());
-      found = true;
-      break;
-    }
-  }
-  if (!found) {
-    if (base::StartsWithUpper(rest, "EM")) {
-      condition.op = CompareOp::In;
-      rest.remove_prefix(2);
-    } else if (rest[0] == '=' || rest[0] == '<' || rest[0] == '>') {
-      condition.op = rest[0] == '='   ? CompareOp::Equal
-                     : rest[0] == '<' ? CompareOp::Less
-                                      : CompareOp::Greater;
-      rest.remove_prefix(1);
-    } else {
-      return false;
-    }
-  }
+  if (!ReadCompareOp(rest, condition.op)) return false;
   rest = base::TrimView(rest);
   if (rest.empty()) return false;
   if (condition.op == CompareOp::In) {
@@ -631,36 +598,6 @@ void AddToCounter(std::string& text, int32_t n) {
     base::AddToDigits(text, 0, static_cast<uint32_t>(n));
 }
 
-bool AllDigits(std::string_view text) {
-  for (char c : text)
-    if (!IsDigit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-// The order of CompareKey(a) against CompareKey(b), without building the keys for the
-// usual cases: two numbers, or two texts.
-int CompareKeys(std::string_view a, std::string_view b) {
-  bool digitsA = AllDigits(a), digitsB = AllDigits(b);
-  if (digitsA && digitsB) {
-    // Twenty zeros for the empty text, else the last 21 digits padded to 21: the empty
-    // text is below every number, and numbers compare by value.
-    if (a.empty() || b.empty()) return (a.empty() ? 0 : 1) - (b.empty() ? 0 : 1);
-    if (a.size() > 21) a.remove_prefix(a.size() - 21);
-    if (b.size() > 21) b.remove_prefix(b.size() - 21);
-    while (!a.empty() && a[0] == '0') a.remove_prefix(1);
-    while (!b.empty() && b[0] == '0') b.remove_prefix(1);
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    return a.compare(b);
-  }
-  if (digitsA || digitsB) return CompareKey(a).compare(CompareKey(b));
-  size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i) {
-    unsigned char x = base::UpperByte(Byte(a, i)), y = base::UpperByte(Byte(b, i));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
 Result Test(const Condition& condition, bool& truth) {
   std::string leftScratch, rightScratch;
   Value leftValue, rightValue;
@@ -678,8 +615,7 @@ Result Test(const Condition& condition, bool& truth) {
   }
   if (!Read(condition.right, rightValue)) return Result::Text;
   const CompareOp op = condition.op;
-  bool ordering = op == CompareOp::Equal || op == CompareOp::Differ || op == CompareOp::Less ||
-                  op == CompareOp::Greater || op == CompareOp::Le || op == CompareOp::Ge;
+  bool ordering = IsOrdering(op);
   int order = 0;
   if (ordering && leftValue.canonical && rightValue.canonical &&
       ((leftValue.number >= 0 && rightValue.number >= 0) || op == CompareOp::Equal ||
@@ -690,46 +626,13 @@ Result Test(const Condition& condition, bool& truth) {
   } else {
     std::string_view left = TextOf(leftValue, leftScratch);
     std::string_view right = TextOf(rightValue, rightScratch);
-    switch (op) {
-      case CompareOp::Same:
-        truth = left == right;
-        break;
-      case CompareOp::Contains:
-        truth = !right.empty() && left.find(right) != std::string_view::npos;
-        break;
-      case CompareOp::Begins:
-        truth = !right.empty() && StartsWith(left, right);
-        break;
-      case CompareOp::Ends:
-        truth = !right.empty() && left.size() >= right.size() &&
-                left.substr(left.size() - right.size()) == right;
-        break;
-      default:
-        order = CompareKeys(left, right);
+    if (!ordering) {
+      truth = CompareValues(op, left, right) != condition.negate;
+      return Result::Done;
     }
+    order = CompareKeys(left, right);
   }
-  if (ordering) {
-    switch (op) {
-      case CompareOp::Equal:
-        truth = order == 0;
-        break;
-      case CompareOp::Differ:
-        truth = order != 0;
-        break;
-      case CompareOp::Less:
-        truth = order < 0;
-        break;
-      case CompareOp::Greater:
-        truth = order > 0;
-        break;
-      case CompareOp::Le:
-        truth = order <= 0;
-        break;
-      default:
-        truth = order >= 0;
-    }
-  }
-  truth = truth != condition.negate;
+  truth = OrderHolds(op, order) != condition.negate;
   return Result::Done;
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "interpreter/compare.h"
+
 namespace interpreter {
 
 using Handler = bool (*)(std::string_view argument);
@@ -37,20 +39,6 @@ struct Operand {
 struct VariableRef {
   bool named = false;
   int32_t index = 0;
-};
-
-enum class CompareOp : uint8_t {
-  Ge,
-  Le,
-  Same,
-  Differ,
-  Contains,
-  Begins,
-  Ends,
-  In,
-  Equal,
-  Less,
-  Greater,
 };
 
 struct Condition {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/bytes.h"
+#include "interpreter/compare.h"
 #include "interpreter/script_list.h"
 #include "interpreter/state.h"
 #include "speech/speech.h"
@@ -164,14 +165,6 @@ Outcome Expression(Lexer& lex, int32_t& value) {
   }
   return Outcome::Value;
 }
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-}  // namespace
-
-namespace {
 
 // Writes out the text of a variable whose integer was written without it.
 std::string& WrittenOut(int code) {
@@ -378,40 +371,12 @@ bool EvalCondition(std::string_view& rest, bool& truth) {
   std::string left;
   if (!ReadOperand(rest, left) || rest.empty()) return false;
 
-  enum class Op { Ge, Le, Same, Differ, Contains, Begins, Ends, In, Equal, Less, Greater };
-  struct OpText {
-    std::string_view text;
-    Op op;
-  };
-  static constexpr OpText kOperators[] = {
-      {">=", Op::Ge},        {"<=", Op::Le},     {"==", Op::Same}, {"<>", Op::Differ},
-      {"*=*", Op::Contains}, {"=*", Op::Begins}, {"*=", Op::Ends},
-  };
-  Op op;
-  bool found = false;
-  for (const OpText& candidate : kOperators) {
-    if (StartsWith(rest, candidate.text)) {
-      op = candidate.op;
-      rest.remove_prefix(candidate.text.size());
-      found = true;
-      break;
-    }
-  }
-  if (!found) {
-    if (base::StartsWithUpper(rest, "EM")) {
-      op = Op::In;
-      rest.remove_prefix(2);
-    } else if (rest[0] == '=' || rest[0] == '<' || rest[0] == '>') {
-      op = rest[0] == '=' ? Op::Equal : rest[0] == '<' ? Op::Less : Op::Greater;
-      rest.remove_prefix(1);
-    } else {
-      return false;
-    }
-  }
+  CompareOp op;
+  if (!ReadCompareOp(rest, op)) return false;
   rest = base::TrimView(rest);
   if (rest.empty()) return false;
 
-  if (op == Op::In) {
+  if (op == CompareOp::In) {
     std::string name;
     if (!ReadListName(rest, name)) return false;
     ++State().volatileReads;  // the list's contents, or its existence, may change
@@ -424,46 +389,7 @@ bool EvalCondition(std::string_view& rest, bool& truth) {
 
   std::string right;
   if (!ReadOperand(rest, right)) return false;
-  switch (op) {
-    case Op::Same:
-      truth = left == right;
-      break;
-    case Op::Contains:
-      truth = !right.empty() && left.find(right) != std::string::npos;
-      break;
-    case Op::Begins:
-      truth = !right.empty() && StartsWith(left, right);
-      break;
-    case Op::Ends:
-      truth = !right.empty() && left.size() >= right.size() &&
-              std::string_view(left).substr(left.size() - right.size()) == right;
-      break;
-    default: {
-      int order = CompareKey(left).compare(CompareKey(right));
-      switch (op) {
-        case Op::Equal:
-          truth = order == 0;
-          break;
-        case Op::Differ:
-          truth = order != 0;
-          break;
-        case Op::Less:
-          truth = order < 0;
-          break;
-        case Op::Greater:
-          truth = order > 0;
-          break;
-        case Op::Le:
-          truth = order <= 0;
-          break;
-        case Op::Ge:
-          truth = order >= 0;
-          break;
-        default:
-          truth = false;
-      }
-    }
-  }
+  truth = CompareValues(op, left, right);
   truth = truth != negate;
   rest = base::TrimView(rest);
   return true;
