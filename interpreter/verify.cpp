@@ -1,13 +1,17 @@
-// The script checker: labels, jumps, command words, blocks and unreachable lines, read from
-// the text as the run loop would read it.
+// The script checker: labels, jumps, command words, blocks and unreachable lines.  Each
+// line is read by the compiler, as it will be when the script is loaded; what the compiler
+// leaves as text (a condition it cannot read) is read here from the words.
 #include "interpreter/verify.h"
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string_view>
 
 #include "base/bytes.h"
 #include "interpreter/commands.h"
+#include "interpreter/compiler.h"
+#include "interpreter/instruction.h"
 
 namespace interpreter {
 namespace {
@@ -49,25 +53,14 @@ std::string Upper(std::string_view text) {
   return base::UpperLatin1(text);
 }
 
-// The line trimmed and upper-cased, with every run of spaces reduced to one.
-std::string Normalised(std::string_view line) {
-  std::string out;
-  for (char c : base::TrimView(line)) {
-    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
-    out += c;
-  }
-  return Upper(out);
-}
-
 bool IsSenao(std::string_view upperWord) {
   return upperWord == "SENAO" || upperWord == "SEN\xC3O";
 }
 
-// What a line is, read as the run loop reads it.
+// What a line is: the compiler's reading of it, and where jumps can find it.
 struct Line {
+  Instruction code;
   std::string_view trimmed;
-  std::string word;            // the upper-cased command word
-  std::string_view argument;   // trimmed
   bool blank = false;          // empty or a comment
   bool label = false;          // "@" in its first byte: a label jumps can reach
   bool indentedLabel = false;  // "@" after spaces: it runs, but no jump finds it
@@ -75,55 +68,70 @@ struct Line {
 
 Line ReadLine(std::string_view raw) {
   Line line;
+  line.code = CompileLine(raw);
   line.trimmed = base::TrimView(raw);
-  if (line.trimmed.empty() || line.trimmed[0] == '*') {
-    line.blank = true;
-    return line;
-  }
-  if (line.trimmed[0] == '@') {
-    line.label = !raw.empty() && raw[0] == '@';
-    line.indentedLabel = !line.label;
-    return line;
-  }
-  size_t space = line.trimmed.find(' ');
-  line.word = Upper(line.trimmed.substr(0, space));
-  if (space != std::string_view::npos)
-    line.argument = base::TrimView(line.trimmed.substr(space + 1));
+  line.blank = line.code.kind == LineKind::Blank || line.code.kind == LineKind::Comment;
+  line.label = line.code.kind == LineKind::Label && !raw.empty() && raw[0] == '@';
+  line.indentedLabel = line.code.kind == LineKind::Label && !line.label;
   return line;
 }
 
-// A one-line SE's command: the first word after the condition that is a command word; the
-// rest of the line from there.  Empty for a block SE.
+// A one-line SE whose condition the compiler could not read: its command is taken to be
+// the first word after the condition that is a command word.  Empty for a block SE.
 std::string_view SeTail(std::string_view argument) {
   for (const Word& word : SplitWords(argument))
     if (IsCommandWord(word.text)) return argument.substr(word.at);
   return {};
 }
 
+// The command a one-line SE runs when its condition holds (nested SE followed to the
+// last); `held` keeps a tail read from text alive.  nullptr for a block SE.
+const Instruction* SeCommand(const Instruction& se, std::unique_ptr<Instruction>& held) {
+  const Instruction* line = &se;
+  while (line->word == "SE") {
+    if (line->op == Op::Se) {
+      if (!line->tail) return nullptr;
+      line = line->tail.get();
+      continue;
+    }
+    std::string_view tail = SeTail(line->argument);
+    if (tail.empty()) return nullptr;
+    held = std::make_unique<Instruction>(CompileLine(tail));
+    line = held.get();
+  }
+  return line;
+}
+
+bool IsBlockSe(const Instruction& code) {
+  std::unique_ptr<Instruction> held;
+  return code.word == "SE" && SeCommand(code, held) == nullptr;
+}
+
 // The jump a line makes, when it makes one: DESVIA or CHAMA on its own or as the command of
 // a one-line SE (nested SE included).  conditional tells which.
 struct Jump {
   std::string word;
-  std::string_view argument;
+  std::string argument;
+  std::string label;  // the label's upper-cased name when the compiler read it
   bool conditional = false;
 };
 
 bool FindJump(const Line& line, Jump& jump) {
-  std::string word = line.word;
-  std::string_view argument = line.argument;
-  bool conditional = false;
-  while (word == "SE") {
-    std::string_view tail = SeTail(argument);
-    if (tail.empty()) return false;
-    conditional = true;
-    size_t space = tail.find(' ');
-    word = Upper(tail.substr(0, space));
-    argument = space == std::string_view::npos ? std::string_view{}
-                                               : base::TrimView(tail.substr(space + 1));
-  }
-  if (word != "DESVIA" && word != "CHAMA") return false;
-  jump = {word, argument, conditional};
+  std::unique_ptr<Instruction> held;
+  const Instruction* code = &line.code;
+  bool conditional = code->word == "SE";
+  if (conditional) code = SeCommand(line.code, held);
+  if (code == nullptr || (code->word != "DESVIA" && code->word != "CHAMA")) return false;
+  jump = {code->word, code->argument, {}, conditional};
+  if (code->op == Op::Desvia || code->op == Op::Chama) jump.label = code->operands[0].text;
   return true;
+}
+
+// The block a FIM line closes ("FIM SE", "FIM ENQUANTO", "FIM REPETE"), upper-cased; empty
+// for any other line.
+std::string BlockEnd(const Instruction& code) {
+  if (code.word != "FIM") return {};
+  return "FIM " + Upper(code.argument);
 }
 
 class Checker {
@@ -187,13 +195,12 @@ class Checker {
       }
       // A name held in a variable is known only when the line runs.
       if (jump.argument[0] != '@') continue;
-      std::string_view name = jump.argument.substr(1);
-      if (name.find(' ') != std::string_view::npos) {
+      if (jump.label.empty()) {
         Add(Number(i), FindingKind::Error,
-            jump.word + " para um nome de r\xF3tulo com espa\xE7o: " + std::string(jump.argument));
-      } else if (labels_.find(Upper(name)) == labels_.end()) {
+            jump.word + " para um nome de r\xF3tulo com espa\xE7o: " + jump.argument);
+      } else if (labels_.find(jump.label) == labels_.end()) {
         Add(Number(i), FindingKind::Error,
-            jump.word + " para um r\xF3tulo que n\xE3o existe: " + std::string(jump.argument));
+            jump.word + " para um r\xF3tulo que n\xE3o existe: " + jump.argument);
       }
     }
   }
@@ -206,8 +213,16 @@ class Checker {
             "aviso: r\xF3tulo recuado, que DESVIA e CHAMA n\xE3o acham: " +
                 std::string(line.trimmed));
       if (line.blank || line.label || line.indentedLabel) continue;
-      if (FindHandler(line.word) == nullptr)
-        Add(Number(i), FindingKind::Error, "comando desconhecido: " + line.word);
+      if (line.code.handler == nullptr) {
+        Add(Number(i), FindingKind::Error, "comando desconhecido: " + line.code.word);
+        continue;
+      }
+      // The command a one-line SE runs, as the compiler read it.
+      for (const Instruction* tail = line.code.tail.get(); tail != nullptr;
+           tail = tail->tail.get()) {
+        if (tail->kind == LineKind::Command && tail->handler == nullptr)
+          Add(Number(i), FindingKind::Error, "comando desconhecido: " + tail->word);
+      }
     }
   }
 
@@ -225,16 +240,16 @@ class Checker {
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Line& line = lines_[i];
       if (line.blank || line.label || line.indentedLabel) continue;
-      if (IsSenao(line.word)) {
+      if (IsSenao(line.code.word)) {
         if (kinds[0].open.empty())
           Add(Number(i), FindingKind::Error, "SEN\xC3O sem um SE de bloco acima");
         continue;
       }
-      std::string normalised = Normalised(line.trimmed);
+      std::string end = BlockEnd(line.code);
       for (Kind& kind : kinds) {
-        if (line.word == kind.head && (kind.head != "SE" || SeTail(line.argument).empty()))
+        if (line.code.word == kind.head && (kind.head != "SE" || IsBlockSe(line.code)))
           kind.open.push_back(Number(i));
-        if (normalised != kind.end) continue;
+        if (end != kind.end) continue;
         if (kind.open.empty()) {
           Add(Number(i), FindingKind::Error, kind.end + " sem um " + kind.headName + " acima");
         } else {
@@ -254,14 +269,13 @@ class Checker {
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Line& line = lines_[i];
       if (line.blank) continue;
-      if (!jumpWord.empty() && !line.label && !IsSenao(line.word) && line.word != "FIM" &&
-          line.word != "ENQUANTO")
+      const std::string& word = line.code.word;
+      if (!jumpWord.empty() && !line.label && !IsSenao(word) && word != "FIM" && word != "ENQUANTO")
         Add(Number(i), FindingKind::Warning,
             "aviso: linha que nunca executa (vem depois de " + jumpWord +
                 " e n\xE3o tem r\xF3tulo)");
       jumpWord.clear();
-      if (line.word == "DESVIA" || line.word == "RETORNA" || line.word == "TERMINA")
-        jumpWord = line.word;
+      if (word == "DESVIA" || word == "RETORNA" || word == "TERMINA") jumpWord = word;
     }
   }
 

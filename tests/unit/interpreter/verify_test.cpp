@@ -80,6 +80,13 @@ TEST(VerifyScript, FindsWhatTheTextAloneShows) {
        "RETORNA\nFIM SE\n",
        {"3: aviso: linha que nunca executa (vem depois de RETORNA e não tem rótulo)",
         "6: aviso: linha que nunca executa (vem depois de TERMINA e não tem rótulo)"}},
+      // A one-line SE's command is where the condition's reading ends: a letter is a
+      // value of its own (so "DESVIA" compares D and leaves "ESVIA ..."), a quoted text is
+      // one value, and an unknown word there is found.
+      {"SE a = DESVIA DESVIA @longe\nSE a = \"DESVIA\" DESVIA @longe\nSE a = 1 ESCREVA \"x\"\n"
+       "SE a = 1 SE b = 2 LEIA b",
+       {"1: comando desconhecido: ESVIA", "2: DESVIA para um rótulo que não existe: @longe",
+        "3: comando desconhecido: ESCREVA", "4: comando desconhecido: LEIA"}},
       {"  @recuado\nDESVIA @recuado",
        {"1: aviso: rótulo recuado, que DESVIA e CHAMA não acham: @recuado",
         "2: DESVIA para um rótulo que não existe: @recuado"}},
