@@ -1,7 +1,11 @@
 // Script text to host path and back, with the case-blind lookup of missing names.
 #include "host/fs/path.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.h"
@@ -65,22 +69,83 @@ std::string AppendComponent(const std::string& current, size_t index, std::strin
   return next;
 }
 
+// A folder's entries in their script form, kept while the folder is unchanged: the same
+// device, node and modification time.  A folder changed within the last two seconds is
+// listed afresh at each look, since a change made in the same clock tick as the listing
+// would leave its time as it was.
+struct Listing {
+  std::string folder;
+  dev_t device = 0;
+  ino_t node = 0;
+  struct timespec modified = {};
+  std::vector<std::pair<std::string, std::string>> entries;  // script form, host name
+};
+
+constexpr size_t kKeptListings = 16;
+constexpr time_t kSettledSeconds = 2;
+
+std::vector<Listing>& Listings() {
+  static std::vector<Listing> listings;
+  return listings;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The entries of folder in script form; nullptr when it cannot be listed.
+const Listing* ListingOf(const std::string& folder, Listing& scratch) {
+  struct stat info;
+  if (::stat(folder.c_str(), &info) != 0) return nullptr;
+  std::vector<Listing>& listings = Listings();
+  for (const Listing& listing : listings)
+    if (listing.folder == folder && listing.device == info.st_dev && listing.node == info.st_ino &&
+        SameTime(listing.modified, info.st_mtim))
+      return &listing;
+  std::vector<FolderEntry> entries;
+  if (ListFolder(folder, entries) != kIoOk) return nullptr;
+  Listing fresh{folder, info.st_dev, info.st_ino, info.st_mtim, {}};
+  fresh.entries.reserve(entries.size());
+  for (FolderEntry& entry : entries) {
+    if (entry.name == "." || entry.name == "..") continue;
+    std::string form = FromHostComponent(entry.name);
+    fresh.entries.emplace_back(std::move(form), std::move(entry.name));
+  }
+  struct timespec now = {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec - info.st_mtim.tv_sec < kSettledSeconds) {
+    scratch = std::move(fresh);
+    return &scratch;
+  }
+  std::erase_if(listings, [&](const Listing& listing) { return listing.folder == folder; });
+  if (listings.size() >= kKeptListings) listings.erase(listings.begin());
+  listings.push_back(std::move(fresh));
+  return &listings.back();
+}
+
+bool EqualsUpper(std::string_view a, std::string_view upper) {
+  if (a.size() != upper.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (base::UpperByte(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(upper[i]))
+      return false;
+  return true;
+}
+
 // The entry of folder that the script's component names: the same script form first,
 // then the same form upper-cased; the smallest host name wins among several.
 bool FindEntry(const std::string& folder, std::string_view part, std::string& found) {
-  std::vector<FolderEntry> entries;
-  if (ListFolder(folder, entries) != kIoOk) return false;
+  Listing scratch;
+  const Listing* listing = ListingOf(folder, scratch);
+  if (listing == nullptr) return false;
   std::string target = ScriptComponent(part);
   std::string upperTarget = base::UpperLatin1(target);
   const std::string* exact = nullptr;
   const std::string* caseBlind = nullptr;
-  for (const FolderEntry& entry : entries) {
-    if (entry.name == "." || entry.name == "..") continue;
-    std::string form = FromHostComponent(entry.name);
+  for (const auto& [form, name] : listing->entries) {
     if (form == target) {
-      if (exact == nullptr || entry.name < *exact) exact = &entry.name;
-    } else if (base::UpperLatin1(form) == upperTarget) {
-      if (caseBlind == nullptr || entry.name < *caseBlind) caseBlind = &entry.name;
+      if (exact == nullptr || name < *exact) exact = &name;
+    } else if (EqualsUpper(form, upperTarget)) {
+      if (caseBlind == nullptr || name < *caseBlind) caseBlind = &name;
     }
   }
   const std::string* best = exact != nullptr ? exact : caseBlind;

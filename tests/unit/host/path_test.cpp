@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,6 +71,32 @@ TEST_F(PathTest, LooksUpNamesWithoutRegardToCase) {
     Make(c.hostEntries);
     EXPECT_EQ(ToHostPath(c.text), Home(c.expected)) << c.text;
   }
+}
+
+// Folders looked through are kept listed while they stay unchanged: each change to a
+// folder, also one made within the same second as a listing, is seen by the next look.
+TEST_F(PathTest, LookupsFollowChangesToAFolder) {
+  Make({"pasta/nome.txt"});
+  const std::filesystem::path pasta = folder_.path() / "pasta";
+  auto settle = [&](int hoursAgo) {
+    std::filesystem::last_write_time(
+        pasta, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+  };
+  settle(2);
+  EXPECT_EQ(ToHostPath("~/PASTA/NOME.TXT"), Home("pasta/nome.txt"));
+  EXPECT_EQ(ToHostPath("~/pasta/Outro.txt"), Home("pasta/Outro.txt"));
+  // Changed just now: listed afresh.
+  std::filesystem::rename(pasta / "nome.txt", pasta / "Nome.Txt");
+  folder_.Write("pasta/outro.txt", "x");
+  EXPECT_EQ(ToHostPath("~/PASTA/NOME.TXT"), Home("pasta/Nome.Txt"));
+  EXPECT_EQ(ToHostPath("~/pasta/Outro.txt"), Home("pasta/outro.txt"));
+  // Changed long ago, but not at the time of the kept listing.
+  settle(3);
+  EXPECT_EQ(ToHostPath("~/PASTA/NOME.TXT"), Home("pasta/Nome.Txt"));
+  std::filesystem::remove(pasta / "Nome.Txt");
+  folder_.Write("pasta/NOME.txt", "x");
+  settle(4);
+  EXPECT_EQ(ToHostPath("~/pasta/nome.TXT"), Home("pasta/NOME.txt"));
 }
 
 TEST_F(PathTest, AsWrittenConvertsWithoutLooking) {
