@@ -12,6 +12,7 @@
 
 #include "interpreter/file_search.h"
 #include "interpreter/state.h"
+#include "support/cases.h"
 #include "support/file_size_limit.h"
 #include "support/fixture.h"
 
@@ -186,15 +187,15 @@ TEST_F(FilesCommandTest, Commands) {
       {"size of a missing file", {}, {"TAMARQ \"falta\" t"}, 1, {""}},
       {"size without a variable", {{"a", "1"}}, {"TAMARQ \"a\""}, 1, {""}},
   };
-  for (const ScriptCase& c : cases) {
+  testing_support::ForEachCase(cases, &ScriptCase::name, [&](const ScriptCase& c) {
     stdfs::remove_all(folder_.path());
     stdfs::create_directories(folder_.path());
     stdfs::current_path(folder_.path());
     Make(c.entries);
     auto run = RunLines(c.lines);
-    EXPECT_EQ(run.code, c.code) << c.name;
-    for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(run.rows[i], c.rows[i]) << c.name;
-  }
+    EXPECT_EQ(run.code, c.code);
+    for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(run.rows[i], c.rows[i]);
+  });
 }
 
 TEST_F(FilesCommandTest, CopiesInBlocksAndKeepsEveryByte) {
@@ -377,8 +378,9 @@ TEST(WildcardTest, Matches) {
       {"**", "", true},
       {"?", "", false},
   };
-  for (const MatchCase& c : cases)
-    EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  testing_support::ForEachCase(
+      cases, [](const MatchCase& c) { return std::pair(c.pattern, c.name); },
+      [&](const MatchCase& c) { EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match); });
 }
 
 TEST(WildcardTest, LongPatternsStayFast) {

@@ -5,6 +5,7 @@
 #include "interpreter/readers.h"
 #include "interpreter/state.h"
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace interpreter {
@@ -96,11 +97,11 @@ TEST(RunTest, Labels) {
       {"entrada", true, 1}, {"EnTrAdA", true, 1}, {"recuado", false, 0}, {"fim", false, 0},
       {"fim  ", true, 3},   {"dup", true, 5},     {"", false, 0},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::name, [&](const Case& c) {
     State().currentLine = 99;
-    EXPECT_EQ(ScriptFindLabel(c.name), c.found) << c.name;
-    EXPECT_EQ(State().currentLine, c.found ? c.line : 99) << c.name;
-  }
+    EXPECT_EQ(ScriptFindLabel(c.name), c.found);
+    EXPECT_EQ(State().currentLine, c.found ? c.line : 99);
+  });
 }
 
 TEST(RunTest, EndMessagesAndErrorLine) {
@@ -233,7 +234,8 @@ TEST(RunTest, CountersKeepTheirWrittenForm) {
     const char* value;
   } cases[] = {{"a", "item 1000"},   {"b", "8"}, {"c", "x2"}, {"d", "-1"}, {"e", "1000000000"},
                {"f", "-2147483648"}, {"g", "0"}, {"k", "11"}, {"n", "41"}, {"p", "8"}};
-  for (const Case& c : cases) EXPECT_EQ(ValueOf(c.name), c.value) << c.name;
+  testing_support::ForEachCase(cases, &Case::name,
+                               [&](const Case& c) { EXPECT_EQ(ValueOf(c.name), c.value); });
 }
 
 TEST(RunTest, SplitScriptLines) {
