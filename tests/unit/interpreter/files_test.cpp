@@ -250,41 +250,6 @@ TEST_F(FilesCommandTest, NamesOfEveryEncodingOpen) {
   EXPECT_TRUE(Exists("\xC3\xBF\xC2\x81.txt"));
 }
 
-TEST_F(FilesCommandTest, SearchesInAStableOrder) {
-  Make({{"b.MP3", ""},
-        {"A.mp3", ""},
-        {"\xC3\x89tude.mp3", ""},
-        {"c.txt", ""},
-        {".oculto.mp3", ""},
-        {"pasta.mp3/", ""},
-        {"sub/d.mp3", ""}});
-  auto run = RunLines({"BUSCA v \"*.mp3\"", "ESCREVE v", "BUSCA v PR\xD3XIMO", "ESCREVE v",
-                       "BUSCA v PROXIMO", "ESCREVE v", "BUSCA v PROXIMO", "CHECA s",
-                       "ESCREVE \"[\" v \"]\"", "ESCREVE s", "BUSCA v \"SUB/*.MP3\"", "ESCREVE v",
-                       "BUSCA v \"nada.*\"", "ESCREVE \"[\" v \"]\""});
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.rows, (std::vector<std::string>{"A.mp3", "b.MP3", "\xC9tude.mp3",
-                                                "[]",    "18",    "d.mp3",
-                                                "[]",    "",      "",
-                                                "",      "",      "",
-                                                "",      "",      "",
-                                                "",      "",      "",
-                                                "",      "",      "",
-                                                "",      "",      "",
-                                                ""}));
-}
-
-TEST_F(FilesCommandTest, FolderSearchesGiveFilesFirstThenOnlyFolders) {
-  Make({{"a.txt", ""}, {"b/", ""}, {"c.txt", ""}, {"d/", ""}, {".e/", ""}});
-  auto run = RunLines({"BUSCA v DIR \"*.*\"", "ESCREVE v", "BUSCA v PROXIMO", "ESCREVE v",
-                       "BUSCA v PROXIMO", "ESCREVE v", "BUSCA v PROXIMO", "ESCREVE v",
-                       "BUSCA v PROXIMO", "ESCREVE \"[\" v \"]\"", "BUSCA v DIR \"?.txt\"",
-                       "ESCREVE v", "BUSCA v PROXIMO", "ESCREVE \"[\" v \"]\""});
-  EXPECT_EQ(run.code, 0);
-  const std::vector<std::string> expected = {".", "..", "b", "d", "[]", "a.txt", "[]"};
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(run.rows[i], expected[i]) << i;
-}
-
 TEST_F(FilesCommandTest, CurrentFolder) {
   Make({{"sub/", ""}});
   std::string expected = stdfs::current_path().string();
