@@ -7,9 +7,8 @@
 set -u
 roteiral=$1
 window_py=$2
-here=$(dirname "$(realpath "$0")")
-# shellcheck source=private_x_server.sh
-. "$here/private_x_server.sh"
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
 
 need_tools Xvfb openbox dbus-run-session xprop
 # Debian's own Python has the GTK 3 bindings.
@@ -24,25 +23,10 @@ if [ -z "${ACCESS_TEST_SESSION:-}" ]; then
 fi
 
 start_private_x 1024x768x24
-background=()
-stop_all() {
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null; done
-  stop_private_x
-}
-trap stop_all EXIT
-export ORVALO_AUDIO=null XDG_CONFIG_HOME="$work/config" ORVALO_HOME="$work/home"
+export ORVALO_AUDIO=null
 unset ORVALO_CLOCK ORVALO_KEYS ORVALO_TRACE
-mkdir -p "$work/config" "$work/home"
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-background+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+private_home
+start_window_manager
 
 # Starts the test window; its log is $work/window.log.
 start_window() {
@@ -50,33 +34,19 @@ start_window() {
   env LANG=C LC_ALL=C /usr/bin/python3 "$window_py" "$work/window.log" 2>"$work/window.err" &
   background+=($!)
   window_pid=$!
-  for _ in $(seq 200); do grep -q '^ready' "$work/window.log" && break; sleep 0.1; done
-  grep -q '^ready' "$work/window.log" || { echo "the test window did not start"; cat "$work/window.err"; exit 1; }
+  wait_until 200 grep -q '^ready' "$work/window.log" ||
+    { echo "the test window did not start"; cat "$work/window.err"; exit 1; }
 }
 
 # The centre of a widget the window reported, as "X Y".
 centre() { awk -v w="$1" '$1 == w { print int($2 + $4 / 2), int($3 + $5 / 2) }' "$work/window.log"; }
 rect() { awk -v w="$1" '$1 == w { print $2, $3, $4, $5 }' "$work/window.log"; }
 
-# Runs a script given on standard input (UTF-8, stored as Windows-1252) headless; the
-# screen goes to $work/NAME.screen.
-run_script() {
-  local name=$1
-  python3 -c 'import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode("utf-8").encode("cp1252"))' \
-    >"$work/$name.rot"
-  (cd "$work" && ORVALO_DISPLAY=headless ORVALO_SCREEN="$work/$name.screen" \
-    timeout 200 "$roteiral" "$name.rot" >"$work/$name.out" 2>"$work/$name.err")
+# Runs a script given on standard input headless (run_script), which must end well.
+run_good_script() {
+  run_script "$1" headless 200
   local status=$?
-  [ "$status" = 0 ] || fail "$name ended with status $status"
-}
-
-expect_screen() {
-  local actual
-  actual=$(sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' "$work/$1.screen")
-  [ "$actual" = "$2" ] || fail "$1: screen is
-$actual
---- expected
-$2"
+  [ "$status" = 0 ] || fail "$1 ended with status $status"
 }
 
 start_window
@@ -87,7 +57,7 @@ read -r dx dy <<<"$(centre aleatorio)"
 # a text field's value, and a window that comes to the front. GTK announces a focus
 # change twice (at once, and again when it is idle), so the queue is emptied after the
 # first event is read; the last "0" leaves the properties as they were.
-run_script foco <<EOF
+run_good_script foco <<EOF
 MSAA MONITORA
 ACIONA "tab"
 ESPERA 2
@@ -142,7 +112,7 @@ ESPERA 1
 MSAA CHECA c
 ESCREVE "depois do fim " c
 EOF
-expect_screen foco "checa 1
+expect_screen foco "$work/foco.screen" "checa 1
 nome Repetir
 papel 44 check box
 estado marcado
@@ -163,7 +133,7 @@ start_window
 # is idle: the program stays responsive and the ring of 100 keeps what the overwriting
 # leaves, 10038 mod 100 events.  The events come through the accessibility bus after the
 # window has sent them, seconds later on a busy machine: the script gives them 8 s.
-run_script enchente <<'EOF'
+run_good_script enchente <<'EOF'
 MSAA MONITORA
 ACIONA "F5"
 ESPERA 120 "inundada"
@@ -176,12 +146,12 @@ MSAA CHECA c
 FIM ENQUANTO
 ESCREVE "eventos " k
 EOF
-expect_screen enchente "eventos 38
+expect_screen enchente "$work/enchente.screen" "eventos 38
 Fim do script"
 
 # 3. Objects that vanish: the window changes the focus 150 times and ends before any of
 # them is read. Taking the events gives "0" and nothing hangs.
-run_script some <<EOF
+run_good_script some <<EOF
 MSAA MONITORA
 ACIONA "F8"
 ESPERA 3
@@ -201,7 +171,7 @@ MSAA CAPTURA $bx $by
 MSAA NOME n
 ESCREVE "ponto [" n "]"
 EOF
-expect_screen some "lidos 0 sumidos 120 []
+expect_screen some "$work/some.screen" "lidos 0 sumidos 120 []
 ponto []
 Fim do script"
 

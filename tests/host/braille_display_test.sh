@@ -9,13 +9,9 @@
 set -u
 roteiral=$(realpath "$1")
 fake=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
+make_work
 
 long=$(printf 'x%.0s' $(seq 45))$(printf 'y%.0s' $(seq 15))
 printf 'ESCREVE "Nome: " &\r\nLE a\r\nESCREVE a\r\nESCREVE "%s" &\r\nLE b\r\nTERMINA MUDO\r\n' \

@@ -6,15 +6,13 @@
 #   command_line_test.sh ROTEIRAL
 set -u
 roteiral=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config" "$work/home"
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
+make_work
+private_home
 export ORVALO_DISPLAY=headless ORVALO_AUDIO=capture ORVALO_KEYS=""
-export XDG_CONFIG_HOME="$work/config" ORVALO_HOME="$work/home"
 cd "$work" || exit 1
 
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
 # expect STATUS STDOUT-PATTERN STDERR-TEXT -- COMMAND...: the exit status, a fixed text
 # standard output must hold (or ""), and standard error exactly (or "*" for anything).
 expect() {

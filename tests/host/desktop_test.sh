@@ -6,45 +6,17 @@
 set -u
 roteiral=$1
 desk=$2
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
 
-for tool in Xvfb openbox xprop xwininfo xdotool python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-background=()
-cleanup() {
-  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null; done
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-if [ ! -s "$work/display" ]; then
-  echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1
-fi
-export DISPLAY=":$(head -1 "$work/display")"
-export ORVALO_AUDIO=null XDG_CONFIG_HOME="$work/config" ORVALO_HOME="$work/home"
+need_tools Xvfb openbox xprop xwininfo xdotool python3
+start_private_x 1280x1024x24
+export ORVALO_AUDIO=null
 unset ORVALO_CLOCK ORVALO_KEYS ORVALO_TRACE
-mkdir -p "$work/config/Orvalo" "$work/home"
+private_home
+mkdir -p "$work/config/Orvalo"
 printf '[ORVALO]\r\nTEMPOESPERAPROGVOLTAR=0\r\n' >"$work/config/Orvalo/Orvalo.ini"
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-background+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+start_window_manager
 
 # Starts a reporting window: start_window NAME TITLE [options]; its log is $work/NAME.log.
 start_window() {
@@ -53,7 +25,7 @@ start_window() {
   : >"$work/$name.log"
   "$desk" window "$title" "$work/$name.log" "$@" &
   background+=($!)
-  for _ in $(seq 100); do grep -q '^ready' "$work/$name.log" && break; sleep 0.1; done
+  wait_until 100 grep -q '^ready' "$work/$name.log"
   sleep 0.3
 }
 
@@ -85,15 +57,8 @@ for _ in $(seq 200); do
 done
 kill "${background[-1]}"
 
-# Runs a script given on standard input (UTF-8, stored as Windows-1252):
-# run_script NAME [DISPLAY_BACKEND]; the screen goes to $work/NAME.screen.
-run_script() {
-  local name=$1 backend=${2:-headless}
-  python3 -c 'import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode("utf-8").encode("cp1252"))' \
-    >"$work/$name.rot"
-  (cd "$work" && ORVALO_DISPLAY=$backend ORVALO_SCREEN="$work/$name.screen" \
-    timeout 120 "$roteiral" "$name.rot" >"$work/$name.out" 2>"$work/$name.err")
-}
+# Scripts given on standard input run with run_script NAME [DISPLAY_BACKEND]; the screen
+# goes to $work/NAME.screen.
 
 # Row N (1-based) of a screen file.
 row() { sed -n "$2p" "$work/$1.screen"; }

@@ -4,8 +4,9 @@
 #   file_size_limit_test.sh ROTEIRAL
 set -u
 roteiral=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
+make_work
 printf 'ABRE #1 "grande.txt" &\r\nSEJA $linha = "%s"\r\nREPETE $i 50\r\nESCREVE #1 $linha\r\nFIM REPETE\r\nCHECA s\r\nFECHA #1\r\nESCREVE MUDO "estado " s\r\n' \
   "$(printf 'x%.0s' $(seq 100))" > "$work/t.rot"
 (

@@ -8,9 +8,8 @@
 #   mpris_test.sh TOCALUME
 set -u
 tocalume=$(realpath "$1")
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=private_x_server.sh
-. "$here/private_x_server.sh"
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
 need_tools dbus-run-session playerctl sox Xvfb xdotool
 
 if [ "${MPRIS_TEST_INSIDE:-}" != yes ]; then
@@ -24,11 +23,6 @@ if [ "${MPRIS_TEST_INSIDE:-}" != yes ]; then
 fi
 
 work=$MPRIS_WORK
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
 ctl() { playerctl -p tocalume "$@" 2>/dev/null; }
 # Waits up to 10 s for a playerctl answer to match the pattern.
 wait_for() {

@@ -7,19 +7,18 @@
 set -u
 tocalume=$(realpath "$1")
 
-source "$(dirname "$0")/private_x_server.sh"
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
 need_tools Xvfb openbox xdotool xwininfo
 start_private_x 1280x800x24
 export ORVALO_DISPLAY=sdl ORVALO_AUDIO=capture ORVALO_TRACE="$work/trace"
-export XDG_CONFIG_HOME="$work/config" ORVALO_HOME="$work/home"
-mkdir -p "$work/config/Orvalo" "$work/home"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-trap 'kill $wm 2>/dev/null; stop_private_x' EXIT
-for _ in $(seq 50); do xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_REQUEST_FRAME_EXTENTS && break; sleep 0.1; done
-
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+private_home
+mkdir -p "$work/config/Orvalo"
+start_window_manager
+# The manager tells a window its frame before mapping it once it lists
+# _NET_REQUEST_FRAME_EXTENTS.
+frames_known() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_REQUEST_FRAME_EXTENTS; }
+wait_until 50 frames_known
 
 # Cells of 20 x 40 would make the grid 1600 x 1000: they shrink until the grid and the
 # frame fit the screen. This private X server has no session bus, whose absence the

@@ -6,24 +6,13 @@ set -u
 roteiral=$1
 probe=$2
 
-source "$(dirname "$0")/private_x_server.sh"
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
 need_tools Xvfb xdotool python3
 start_private_x 1280x1024x24
 export ORVALO_DISPLAY=sdl ORVALO_AUDIO=null
-export XDG_CONFIG_HOME="$work/config" ORVALO_HOME="$work/home"
-mkdir -p "$work/config/Orvalo" "$work/home"
-
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-
-# Waits for a window whose title matches, then gives it the keyboard focus.
-focus_window() {
-  local window
-  window=$(timeout 20 xdotool search --sync --name "$1" | head -1)
-  if [ -z "$window" ]; then return 1; fi
-  xdotool windowfocus --sync "$window"
-  echo "$window"
-}
+private_home
+mkdir -p "$work/config/Orvalo"
 
 # 1. Colours: yellow (14) remapped to red by TABCORES, on blue, in 10 x 20 cells.
 printf '[VIDEO]\r\nFONTE=DejaVu Sans Mono\r\nCORFUNDO=1\r\nCORLETRA=14\r\nTABCORES=0,1,2,3,4,5,6,7,8,9,10,11,12,13,4,15\r\nLARGURALETRA=10\r\nALTURALETRA=20\r\n' \

@@ -7,23 +7,13 @@ set -u
 roteiral=$1
 probe=$2
 
-source "$(dirname "$0")/private_x_server.sh"
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
 need_tools Xvfb xdotool python3
 start_private_x 1280x800x24
 export ORVALO_DISPLAY=sdl ORVALO_AUDIO=capture ORVALO_TRACE="$work/trace"
-export XDG_CONFIG_HOME="$work/config" ORVALO_HOME="$work/home"
-mkdir -p "$work/config/Orvalo" "$work/home"
-
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-
-focus_window() {
-  local window
-  window=$(timeout 20 xdotool search --sync --name "$1" | head -1)
-  if [ -z "$window" ]; then return 1; fi
-  xdotool windowfocus --sync "$window"
-  echo "$window"
-}
+private_home
+mkdir -p "$work/config/Orvalo"
 
 # 1. Cells of 20 x 40 would make a window of 1600 x 1000: they become 16 x 32, and the
 # window of 1280 x 800 sits at the top left corner of the screen.  Ctrl+Alt+S closes the

@@ -6,11 +6,10 @@ set -u
 roteiral=$1
 matrix=$2
 
-work=$(mktemp -d)
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
+make_work
 chmod 755 "$work"
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
 
 # Runs the script on standard input in $work/NAME with the library name given (empty:
 # the key is left out); the screen goes to NAME/screen, the trace to NAME/trace.
@@ -29,15 +28,6 @@ run_script() {
     "${prefix[@]}" timeout 60 "$roteiral" "$name.rot" >"$dir/out" 2>"$dir/err")
 }
 prefix=()
-
-expect_screen() {
-  local actual
-  actual=$(sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' "$work/$1/screen")
-  [ "$actual" = "$2" ] || fail "$1: screen is
-$actual
-expected
-$2"
-}
 
 # 1. No switch closed, then switches 6 and 9 closed: the lowest number wins; every
 # switch alone gives its own number.
@@ -58,7 +48,7 @@ SENSOR s
 ESCREVE \"$n \" s"
 done
 printf '%s\n' "$script" | run_script simulada "$matrix"
-expect_screen simulada "nenhum 0
+expect_screen simulada "$work/simulada/screen" "nenhum 0
 seis e nove 6
 1 1
 4 4
@@ -79,7 +69,7 @@ ESCREVE "primeiro " s
 SENSOR s
 ESCREVE "segundo " s
 EOF
-expect_screen falta "$work/nada/libfalta.so não disponível.
+expect_screen falta "$work/falta/screen" "$work/nada/libfalta.so não disponível.
 primeiro 0
 $work/nada/libfalta.so não disponível.
 segundo 0
@@ -103,7 +93,7 @@ if [ "${prefix[0]:-}" != skip ]; then
 SENSOR s
 ESCREVE "sem porta " s
 EOF
-  expect_screen permissao "libinpout.so não disponível.
+  expect_screen permissao "$work/permissao/screen" "libinpout.so não disponível.
 sem porta 0
 Fim do script"
 fi

@@ -7,17 +7,15 @@
 set -u
 roteiral=$(realpath "$1")
 
-source "$(dirname "$0")/private_x_server.sh"
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
 need_tools Xvfb xdotool
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
 
 one_run() {
   local name=$1 waiting_line=$2
   start_private_x 800x600x24
   export ORVALO_DISPLAY=sdl ORVALO_AUDIO=null
-  export XDG_CONFIG_HOME="$work/config" ORVALO_HOME="$work/home"
-  mkdir -p "$work/config" "$work/home"
+  private_home
   printf 'ABRE #1 "salvo.txt" &\r\nESCREVE #1 "linha salva"\r\nFECHA #1\r\nTITULO "janela-%s"\r\n%s\r\n' \
     "$name" "$waiting_line" >"$work/t.rot"
   (cd "$work" && exec timeout 60 "$roteiral" t.rot >"$work/out" 2>"$work/err") &
@@ -43,7 +41,6 @@ one_run() {
   printf 'linha salva\r\n' | cmp -s - "$work/salvo.txt" || fail "$name: the saved file changed"
   echo "$name: status $status after ${took} s: $(cat "$work/err")"
   stop_private_x
-  trap - EXIT
 }
 
 one_run tecla 'LE x'

@@ -8,17 +8,15 @@ set -u
 roteiral=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
-source "$here/../host/private_x_server.sh"
+# shellcheck source=../support/harness.sh
+. "$here/../support/harness.sh"
 need_tools Xvfb python3 openssl
 start_private_x 1024x768x24
 export ORVALO_DISPLAY=sdl ORVALO_AUDIO=null
-export XDG_CONFIG_HOME="$work/config" ORVALO_HOME="$work/home"
-mkdir -p "$work/config" "$work/home" "$work/talker" "$work/silent"
+private_home
+mkdir -p "$work/talker" "$work/silent"
 bash "$here/make_certs.sh" "$work/certs"
 export SSL_CERT_FILE="$work/certs/ca.pem" SSL_CERT_DIR="$work/certs/none"
-
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
 
 # Starts a line peer in the background; its port in the named variable.
 start_peer() {

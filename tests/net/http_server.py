@@ -43,6 +43,9 @@ import threading
 import time
 import urllib.parse
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import loopback  # noqa: E402
+
 
 def read_request(conn):
     data = b""
@@ -240,37 +243,19 @@ def handle(conn, root, lifetime_end):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", default=".")
-    parser.add_argument("--cert")
-    parser.add_argument("--key")
-    parser.add_argument("--lifetime", type=float, default=300)
+    loopback.add_arguments(parser)
     args = parser.parse_args()
 
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(64)
-    context = None
-    if args.cert:
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(args.cert, args.key)
-
+    listener = loopback.listen(64)
+    context = loopback.tls_context(args)
+    if context is not None:
         def remember_name(tls_socket, name, _context):
             tls_socket.sni_name = name
 
         context.sni_callback = remember_name
-    print(listener.getsockname()[1], flush=True)
-
     lifetime_end = time.time() + args.lifetime
 
-    def watch_stdin():
-        sys.stdin.read()
-        os._exit(0)
-
-    threading.Thread(target=watch_stdin, daemon=True).start()
-    threading.Timer(args.lifetime, lambda: os._exit(0)).start()
-
-    while True:
-        conn, _ = listener.accept()
+    def accepted(conn):
         if context is not None:
             def secure(raw=conn):
                 try:
@@ -284,6 +269,8 @@ def main():
             threading.Thread(target=secure, daemon=True).start()
         else:
             threading.Thread(target=handle, args=(conn, args.root, lifetime_end), daemon=True).start()
+
+    loopback.serve(listener, args.lifetime, accepted)
 
 
 if __name__ == "__main__":

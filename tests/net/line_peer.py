@@ -13,12 +13,15 @@ With --hold S it closes each connection S seconds after accepting it; otherwise 
 it until the client closes. TLS ends here without a closing alert, as many servers do.
 """
 import argparse
+import itertools
 import os
 import socket
 import ssl
 import sys
 import threading
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import loopback  # noqa: E402
 
 
 def serve(conn, number, args, context):
@@ -100,35 +103,20 @@ def serve(conn, number, args, context):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", required=True)
-    parser.add_argument("--cert")
-    parser.add_argument("--key")
     parser.add_argument("--send")
     parser.add_argument("--hold", type=float, default=0)
-    parser.add_argument("--lifetime", type=float, default=300)
+    loopback.add_arguments(parser)
     args = parser.parse_args()
 
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(16)
-    context = None
-    if args.cert:
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(args.cert, args.key)
-    print(listener.getsockname()[1], flush=True)
+    listener = loopback.listen(16)
+    context = loopback.tls_context(args)
+    numbers = itertools.count(1)
 
-    def watch_stdin():
-        sys.stdin.read()
-        os._exit(0)
+    def accepted(conn):
+        threading.Thread(target=serve, args=(conn, next(numbers), args, context),
+                         daemon=True).start()
 
-    threading.Thread(target=watch_stdin, daemon=True).start()
-    threading.Timer(args.lifetime, lambda: os._exit(0)).start()
-
-    number = 0
-    while True:
-        conn, _ = listener.accept()
-        number += 1
-        threading.Thread(target=serve, args=(conn, number, args, context), daemon=True).start()
+    loopback.serve(listener, args.lifetime, accepted)
 
 
 if __name__ == "__main__":

@@ -7,9 +7,9 @@
 #   package_test.sh BUILD_DIR
 set -u
 build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
+make_work
 # True when the comma-separated field holds the package name.
 holds() {
   local field=$1 name=$2 item
@@ -19,10 +19,6 @@ holds() {
     [ "${item%% *}" = "$name" ] && return 0
   done
   return 1
-}
-fail() {
-  echo "FAIL: $*"
-  failed=1
 }
 
 if ! (cd "$build" && cpack -G DEB -B "$work/pkg") >"$work/cpack.log" 2>&1; then

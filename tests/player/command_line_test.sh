@@ -5,8 +5,8 @@
 set -u
 tocalume=$1
 source_dir=$2
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
 
 help=$(DISPLAY= timeout 10 "$tocalume" --help 2>&1)
 status=$?

@@ -7,13 +7,9 @@
 #   memory_test.sh TOCALUME
 set -u
 tocalume=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
+make_work
 sox -n -r 8000 -c 1 "$work/longo.wav" synth 720 sine 440 2>/dev/null
 state=$work/state/tocalume/estado
 mkdir -p "$work/home" "$work/config"

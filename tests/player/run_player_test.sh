@@ -27,8 +27,10 @@ keys=$2
 keys=$(realpath "$keys")
 base=${keys%.keys}
 here=$(cd "$(dirname "$keys")" && pwd)
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
 
-work=$(mktemp -d)
+make_work
 roteiral="$(dirname "$tocalume")/roteiral"
 probe="$work/probe.rot"
 printf 'HANDLE h\nMCI r "close x"\nOBSERVA TECLADO k\nTITULO "x"\nEXISTEPROG "x" r\nTERMINA MUDO\n' > "$probe"
@@ -37,25 +39,12 @@ if ! ORVALO_DISPLAY=headless ORVALO_AUDIO=null ORVALO_HOME="$work" XDG_CONFIG_HO
    grep -q . "$work/probe.screen"; then
   echo "skipped: the interpreter lacks commands the player needs:"
   cat "$work/probe.screen"
-  rm -rf "$work"
   exit 77
 fi
-cleanup() {
-  if [ -f "$work/pids" ]; then
-    while read -r pid; do kill "$pid" 2>/dev/null; done < "$work/pids"
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+pid_files+=("$work/pids")
 mkdir -p "$work/home" "$work/config" "$work/bin"
 export PLAYER_TESTS="$here"
-if [ -f "$base.setup" ]; then
-  if ! (cd "$work" && bash "$base.setup") >"$work/setup.log" 2>&1; then
-    echo "setup failed:"
-    cat "$work/setup.log"
-    exit 1
-  fi
-fi
+if [ -f "$base.setup" ]; then run_setup "$base.setup"; fi
 port=""
 if [ -f "$work/port" ]; then port=$(tr -d '[:space:]' < "$work/port"); fi
 fill() { sed -e "s|@WORK@|$work|g" -e "s|@PORT@|$port|g"; }
@@ -74,35 +63,24 @@ if [ -f "$base.args" ]; then mapfile -t args < <(fill < "$base.args"); fi
 (cd "$work" && timeout 120 "$tocalume" "${args[@]}") >"$work/stdout" 2>"$work/stderr"
 status=$?
 
-failed=0
 if [ "$status" != 0 ]; then
   echo "exit status $status"
   cat "$work/stderr"
   failed=1
 fi
 
-strip_trailing_blank_lines() { sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
-
 if [ -f "$base.screen" ]; then
-  if ! diff -u <(fill < "$base.screen" | strip_trailing_blank_lines) \
-               <(strip_trailing_blank_lines < "$work/screen.out") > "$work/screen.diff"; then
-    echo "screen differs (expected, actual):"
-    cat "$work/screen.diff"
-    failed=1
-  fi
+  report_difference screen <(fill < "$base.screen" | strip_trailing_blank_lines) \
+    <(strip_trailing_blank_lines "$work/screen.out")
 fi
 
 if [ -f "$base.trace" ]; then
   touch "$work/trace.out"
-  kinds=$(awk '{print $1}' "$base.trace" | sort -u | paste -sd'|')
+  kinds=$(trace_kinds "$base.trace")
   # Positions are read while the item plays in real time: they are left out.
   grep -E "^($kinds)( |\$)" "$work/trace.out" | grep -Ev '^mci status [^ ]+ position' \
     > "$work/trace.filtered" || true
-  if ! diff -u <(fill < "$base.trace") "$work/trace.filtered" > "$work/trace.diff"; then
-    echo "trace differs (expected, actual):"
-    cat "$work/trace.diff"
-    failed=1
-  fi
+  report_difference trace <(fill < "$base.trace") "$work/trace.filtered"
 fi
 
 if [ -f "$base.check" ]; then

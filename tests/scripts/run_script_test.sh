@@ -17,20 +17,14 @@ roteiral=$1
 script=$2
 base=${script%.rot}
 name=$(basename "$base")
+# shellcheck source=../support/harness.sh
+. "$(dirname "$(realpath "$0")")/../support/harness.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 mkdir -p "$work/home" "$work/config"
 if [ -d "$base.files" ]; then cp -a "$base.files/." "$work/"; fi
 cp "$script" "$work/$name.rot"
-if [ -f "$base.setup" ]; then
-  setup=$(realpath "$base.setup")
-  if ! (cd "$work" && bash "$setup") >"$work/setup.log" 2>&1; then
-    echo "setup failed:"
-    cat "$work/setup.log"
-    exit 1
-  fi
-fi
+if [ -f "$base.setup" ]; then run_setup "$(realpath "$base.setup")"; fi
 
 export ORVALO_DISPLAY=headless ORVALO_AUDIO=capture
 export ORVALO_HOME="$work/home" XDG_CONFIG_HOME="$work/config"
@@ -50,7 +44,6 @@ if [ -f "$base.args" ]; then mapfile -t args < "$base.args"; fi
 (cd "$work" && timeout 120 "$roteiral" "$name.rot" "${args[@]}") >"$work/stdout" 2>"$work/stderr"
 status=$?
 
-failed=0
 expected_status=0
 if [ -f "$base.status" ]; then expected_status=$(tr -d '[:space:]' < "$base.status"); fi
 if [ "$status" != "$expected_status" ]; then
@@ -59,36 +52,22 @@ if [ "$status" != "$expected_status" ]; then
   failed=1
 fi
 
-if [ -f "$base.stderr" ] && ! diff -u "$base.stderr" "$work/stderr" > "$work/stderr.diff"; then
-  echo "standard error differs (expected, actual):"
-  cat "$work/stderr.diff"
-  failed=1
-fi
-
-strip_trailing_blank_lines() { sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' "$1"; }
+if [ -f "$base.stderr" ]; then report_difference "standard error" "$base.stderr" "$work/stderr"; fi
 
 if [ -f "$base.screen" ]; then
-  if ! diff -u <(strip_trailing_blank_lines "$base.screen") \
-               <(strip_trailing_blank_lines "$work/screen.out") > "$work/screen.diff"; then
-    echo "screen differs (expected, actual):"
-    cat "$work/screen.diff"
-    failed=1
-  fi
+  report_difference screen <(strip_trailing_blank_lines "$base.screen") \
+    <(strip_trailing_blank_lines "$work/screen.out")
 fi
 
 if [ -f "$base.trace" ]; then
   touch "$work/trace.out"
-  kinds=$(awk '{print $1}' "$base.trace" | sort -u | paste -sd'|')
+  kinds=$(trace_kinds "$base.trace")
   if [ -n "$kinds" ]; then
     grep -E "^($kinds)( |\$)" "$work/trace.out" > "$work/trace.filtered" || true
   else
     cp "$work/trace.out" "$work/trace.filtered"
   fi
-  if ! diff -u "$base.trace" "$work/trace.filtered" > "$work/trace.diff"; then
-    echo "trace differs (expected, actual):"
-    cat "$work/trace.diff"
-    failed=1
-  fi
+  report_difference trace "$base.trace" "$work/trace.filtered"
 fi
 
 exit $failed

@@ -29,12 +29,13 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sound_server  # noqa: E402
+from case_runner import Failure, Skip, check  # noqa: E402
+import case_runner  # noqa: E402
 
 RATE = sound_server.RATE
 FULL = 32768.0
@@ -42,19 +43,6 @@ FULL = 32768.0
 LEFT_HZ, RIGHT_HZ, ITEM_DB = 440, 660, -9.03
 # The sweep item: its frequency rises linearly, so what is heard tells where it is.
 SWEEP_FROM, SWEEP_TO, SWEEP_SECONDS = 300.0, 4300.0, 12.0
-
-
-class Failure(Exception):
-    pass
-
-
-class Skip(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def make_steady(path, seconds):
@@ -588,36 +576,7 @@ class Context:
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    missing = sound_server.missing_tools() + [t for t in ("sox",) if not shutil.which(t)]
-    if missing:
-        print("SKIP: not installed: " + ", ".join(missing) +
-              " (scripts/install-deps.sh installs them)")
-        return 77
-    tocalume = os.path.abspath(sys.argv[1])
-    names = sys.argv[2:] or list(CASES)
-    failed = 0
-    skipped = 0
-    for name in names:
-        with tempfile.TemporaryDirectory(prefix="orvalo-tocador-") as work:
-            ctx = None
-            try:
-                ctx = Context(tocalume, work)
-                print(f"{name}: {CASES[name](ctx)}", flush=True)
-            except Skip as why:
-                print(f"{name}: SKIP: {why}", flush=True)
-                skipped += 1
-            except (Failure, RuntimeError) as error:
-                print(f"{name}: FAILED: {error}", flush=True)
-                failed += 1
-            finally:
-                if ctx:
-                    ctx.close()
-    if failed:
-        return 1
-    return 77 if skipped == len(names) else 0
+    return case_runner.main(__doc__, CASES, Context, "orvalo-tocador-")
 
 
 if __name__ == "__main__":

@@ -16,15 +16,15 @@ programs are missing."""
 
 import math
 import os
-import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sound_server  # noqa: E402
+from case_runner import Failure, check  # noqa: E402
+import case_runner  # noqa: E402
 
 # Longer than the wave output's idle close, which happens a few seconds after the last
 # sound; and what reopening may add to a key's echo (a device opened anew has been seen
@@ -90,15 +90,6 @@ class Run:
                 return "".join(f.readlines()[-15:])
         except OSError:
             return ""
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def wait_for_silence(recorder, quiet=0.3, timeout=8):
@@ -417,36 +408,19 @@ class Context:
         self.server.close()
 
 
+def make_item(work):
+    subprocess.run(["sox", "-n", "-r", "44100", "-b", "16", "-c", "2",
+                    os.path.join(work, "longo.wav"), "synth", "12", "sine", "440",
+                    "vol", "0.5"], check=True)
+
+
+def show_server_log(ctx):
+    print(ctx.server.log()[-1500:])
+
+
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    missing = sound_server.missing_tools() + [t for t in ("sox",) if not shutil.which(t)]
-    if missing:
-        print("SKIP: not installed: " + ", ".join(missing) +
-              " (scripts/install-deps.sh installs them)")
-        return 77
-    roteiral = os.path.abspath(sys.argv[1])
-    names = sys.argv[2:] or list(CASES)
-    failed = 0
-    for name in names:
-        with tempfile.TemporaryDirectory(prefix="orvalo-som-") as work:
-            subprocess.run(["sox", "-n", "-r", "44100", "-b", "16", "-c", "2",
-                            os.path.join(work, "longo.wav"), "synth", "12", "sine", "440",
-                            "vol", "0.5"], check=True)
-            ctx = None
-            try:
-                ctx = Context(roteiral, work)
-                print(f"{name}: {CASES[name](ctx)}", flush=True)
-            except (Failure, RuntimeError) as error:
-                print(f"{name}: FAILED: {error}", flush=True)
-                if ctx:
-                    print(ctx.server.log()[-1500:])
-                failed += 1
-            finally:
-                if ctx:
-                    ctx.close()
-    return 1 if failed else 0
+    return case_runner.main(__doc__, CASES, Context, "orvalo-som-", prepare=make_item,
+                            on_failure=show_server_log)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "host/image/jpeg.h"
 #include "interpreter/readers.h"
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace automation {
@@ -105,7 +106,7 @@ TEST(PictureTest, JpegBecomesABitmapOfItsSize) {
       {Bytes(kColourJpeg, sizeof kColourJpeg), 16, 8, 24},
       {Bytes(kGreyJpeg, sizeof kGreyJpeg), 24, 16, 8},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::jpeg, [&](const Case& c) {
     std::string bitmap;
     ASSERT_TRUE(JpegBytesToBitmap(c.jpeg, bitmap));
     ASSERT_GE(bitmap.size(), 54u);
@@ -116,7 +117,7 @@ TEST(PictureTest, JpegBecomesABitmapOfItsSize) {
     screen::ImageSize(width, height);
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(height, c.height);
-  }
+  });
   // The test picture's top-left corner is light grey, its top row's middle yellow: the rows
   // are not upside down and red and blue are not swapped.
   host::image::DecodedPicture decoded;
@@ -134,11 +135,13 @@ TEST(PictureTest, BadJpegsAreRefused) {
   std::string noHeader = good;
   noHeader[1] = 0;
   const std::string cases[] = {"", "\xFF\xD8", good.substr(0, 20), noHeader, "BM nothing"};
-  for (const std::string& jpeg : cases) {
-    std::string bitmap = "old";
-    EXPECT_FALSE(JpegBytesToBitmap(jpeg, bitmap)) << jpeg.size();
-    EXPECT_TRUE(bitmap.empty());
-  }
+  testing_support::ForEachCase(
+      cases, [](const std::string& jpeg) { return jpeg.size(); },
+      [](const std::string& jpeg) {
+        std::string bitmap = "old";
+        EXPECT_FALSE(JpegBytesToBitmap(jpeg, bitmap));
+        EXPECT_TRUE(bitmap.empty());
+      });
   // Cut after its header, a file still gives its picture, the rest filled in.
   std::string bitmap;
   EXPECT_TRUE(JpegBytesToBitmap(good.substr(0, good.size() - 100), bitmap));
@@ -180,16 +183,16 @@ TEST(PictureTest, ImagemForms) {
       {"IMAGEM \"" + dir + "capa.bmp\" 10 20 30", 1, 5, 3},
       {"IMAGEM \"" + dir + "capa.bmp\" x 20", 1, 5, 3},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::line, [&](const Case& c) {
     // Each line starts over a picture that it must remove or replace.
     auto run = RunLines({"IMAGEM \"" + dir + "capa.bmp\" 1 1", "SEJA x = \"dez\"", c.line});
-    EXPECT_EQ(run.code, c.code) << c.line;
+    EXPECT_EQ(run.code, c.code);
     int width = -1, height = -1;
     screen::ImageSize(width, height);
-    EXPECT_EQ(width, c.width) << c.line;
-    EXPECT_EQ(height, c.height) << c.line;
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
     EXPECT_TRUE(FolderEmpty(temporary.path())) << c.line << " left a temporary file";
-  }
+  });
 }
 
 // Without an accessibility bus every form reads its arguments as always; CHECA gives "0",
@@ -230,10 +233,10 @@ TEST(AccessibilityTest, FormsWithoutABus) {
       {"MSAA OUTRA v", 1},
       {"MSAA", 1},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::line, [&](const Case& c) {
     auto run = RunLines({"SEJA x = \"dez\"", c.line});
-    EXPECT_EQ(run.code, c.code) << c.line;
-  }
+    EXPECT_EQ(run.code, c.code);
+  });
   auto run = RunLines({"SEJA a = \"?\"", "SEJA b = \"?\"", "SEJA n = \"?\"", "MSAA MONITORA",
                        "MSAA CHECA c", "MSAA CAPTURA 10 10", "MSAA AREA a b", "MSAA NOME n",
                        "MSAA CODIGO r", "ESCREVE c \",\" a \",\" b \",\" n \",\" r", "MSAA FIM"});

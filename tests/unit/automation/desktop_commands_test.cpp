@@ -7,6 +7,7 @@
 #include "automation/automation.h"
 #include "interpreter/readers.h"
 #include "interpreter/state.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace automation {
@@ -38,9 +39,11 @@ TEST(TitlePatternTest, BeginAndEndRules) {
       {"QUALQUER", "*", false},
       {"QUALQUER", "**", false},
   };
-  for (const PatternCase& c : cases)
-    EXPECT_EQ(TitleMatches(c.title, ParseTitlePattern(c.pattern)), c.matches)
-        << c.title << " / " << c.pattern;
+  testing_support::ForEachCase(
+      cases, [](const PatternCase& c) { return std::pair(c.title, c.pattern); },
+      [&](const PatternCase& c) {
+        EXPECT_EQ(TitleMatches(c.title, ParseTitlePattern(c.pattern)), c.matches);
+      });
 }
 
 struct LineCase {
@@ -117,11 +120,11 @@ TEST(DesktopCommandsTest, ArgumentsWithoutADisplay) {
       {"EXISTEPROG \"x\"", 1, -1},
       {"EXISTEPROG", 1, -1},
   };
-  for (const LineCase& c : cases) {
+  testing_support::ForEachCase(cases, &LineCase::line, [&](const LineCase& c) {
     auto run = RunLines({"SEJA t = \"antes\"", c.line});
-    EXPECT_EQ(run.code, c.code) << c.line;
-    if (c.status >= 0) EXPECT_EQ(interpreter::State().ioStatus, c.status) << c.line;
-  }
+    EXPECT_EQ(run.code, c.code);
+    if (c.status >= 0) EXPECT_EQ(interpreter::State().ioStatus, c.status);
+  });
   auto run =
       RunLines({"SEJA t = \"antes\"", "CAPTURA TITULO t", "ESCREVE \"[\" t \"]\"", "HANDLE h",
                 "ESCREVE h", "EXISTEPROG \"nao-existe-xyz.exe\" e", "ESCREVE e"});

@@ -17,6 +17,7 @@
 #include "host/process/spawn.h"
 #include "interpreter/readers.h"
 #include "screen/config.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace automation {
@@ -41,12 +42,12 @@ TEST(ProgramTextTest, ProgramAndParameters) {
       {"\"sem fim de aspas", "sem fim de aspas", ""},
       {"\"\" resto", "", "resto"},
   };
-  for (const SplitCase& c : cases) {
+  testing_support::ForEachCase(cases, &SplitCase::text, [&](const SplitCase& c) {
     std::string program, parameters;
     SplitProgram(c.text, program, parameters);
-    EXPECT_EQ(program, c.program) << c.text;
-    EXPECT_EQ(parameters, c.parameters) << c.text;
-  }
+    EXPECT_EQ(program, c.program);
+    EXPECT_EQ(parameters, c.parameters);
+  });
   std::string program, parameters;
   SplitProgram("p " + std::string(1200, 'x'), program, parameters);
   EXPECT_EQ(parameters.size(), 999u);
@@ -76,7 +77,9 @@ TEST(ProgramTextTest, ArgumentsFollowWindowsQuoting) {
       {"um ;ls $(touch x) `id` >y 2>&1 |cat",
        {"um", ";ls", "$(touch", "x)", "`id`", ">y", "2>&1", "|cat"}},
   };
-  for (const ArgumentsCase& c : cases) EXPECT_EQ(SplitArguments(c.text), c.arguments) << c.text;
+  testing_support::ForEachCase(cases, &ArgumentsCase::text, [&](const ArgumentsCase& c) {
+    EXPECT_EQ(SplitArguments(c.text), c.arguments);
+  });
 }
 
 // Programs run for real in a folder of their own, which is the current folder.
@@ -144,13 +147,13 @@ TEST_F(ProgramTest, CapturedOutputIsJoinedWithLineEnds) {
       {"printf 'a\\000b'", "a\r\n\r\n"},
       {"printf 'A\\303\\247\\303\\243o'", "A\xE7\xE3o\r\n\r\n"},
   };
-  for (const OutputCase& c : cases) {
+  testing_support::ForEachCase(cases, &OutputCase::body, [&](const OutputCase& c) {
     Script("saida.sh", c.body);
-    ASSERT_TRUE(ProcessStartCaptured("saida.sh", "")) << c.body;
-    ASSERT_TRUE(AwaitCapturedEnd()) << c.body;
-    EXPECT_EQ(ProcessReadOutput(), c.output) << c.body;
+    ASSERT_TRUE(ProcessStartCaptured("saida.sh", ""));
+    ASSERT_TRUE(AwaitCapturedEnd());
+    EXPECT_EQ(ProcessReadOutput(), c.output);
     EXPECT_EQ(ProcessReadOutput(), "") << c.body << ": read twice";
-  }
+  });
 }
 
 TEST_F(ProgramTest, ACharacterCutByAReadWaitsForItsOtherHalf) {
@@ -259,7 +262,7 @@ TEST_F(ProgramTest, ThePauseAfterComingBack) {
   ScopedEnv config("XDG_CONFIG_HOME", temp_.path().string());
   const PauseCase cases[] = {{nullptr, 1000}, {"", 1000},   {"5000", 1000}, {"-3", 1000},
                              {"0", 0},        {"250", 250}, {"15x", 1000},  {"1000", 1000}};
-  for (const PauseCase& c : cases) {
+  testing_support::ForEachCase(cases, &PauseCase::setting, [&](const PauseCase& c) {
     std::string ini = "[ORVALO]\n";
     if (c.setting != nullptr) ini += std::string("TEMPOESPERAPROGVOLTAR=") + c.setting + "\n";
     temp_.Write("Orvalo/Orvalo.ini", ini);
@@ -268,7 +271,7 @@ TEST_F(ProgramTest, ThePauseAfterComingBack) {
     WaitForReturn();  // no window of its own here: only the pause
     EXPECT_EQ(host::clock::MonotonicMs() - start, c.pauseMs)
         << (c.setting != nullptr ? c.setting : "(missing)");
-  }
+  });
 }
 
 }  // namespace

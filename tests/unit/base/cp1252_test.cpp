@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/bytes.h"
+#include "support/cases.h"
 
 namespace base {
 namespace {
@@ -32,7 +33,8 @@ TEST(Cp1252Test, Conversions) {
       {"\xC3", "\xC3"},
       {"\xC0\x80", "\xC0\x80"},  // overlong forms are not UTF-8
   };
-  for (const Case& c : cases) EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
+  testing_support::ForEachCase(cases, &Case::utf8,
+                               [&](const Case& c) { EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252); });
   EXPECT_TRUE(IsMultiByteUtf8("a\xC3\xA7"));
   EXPECT_FALSE(IsMultiByteUtf8("abc"));
   EXPECT_FALSE(IsMultiByteUtf8("a\xE7"));

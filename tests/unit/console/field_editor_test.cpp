@@ -8,6 +8,7 @@
 #include <string>
 
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace console {
@@ -58,14 +59,17 @@ TEST(FieldEditorTest, Keys) {
       {"abc", "{Shift+End}{Del}{Enter}", "", 13},
       {"abcdef", "{End}{Shift+Home}{Ctrl+C}{End}{Ctrl+V}{Enter}", "abcdefabcdef", 13},
   };
-  for (const EditCase& c : cases) {
-    std::string text = c.value;
-    uint8_t result = 0;
-    bool halted = RunWithKeys(c.keys, [&] { result = EditFieldToEol(text, 1, 1, c.maxLength); });
-    EXPECT_FALSE(halted) << c.value << " " << c.keys;
-    EXPECT_EQ(text, c.text) << c.value << " " << c.keys;
-    EXPECT_EQ(result, c.result) << c.value << " " << c.keys;
-  }
+  testing_support::ForEachCase(
+      cases, [](const EditCase& c) { return std::pair(c.value, c.keys); },
+      [&](const EditCase& c) {
+        std::string text = c.value;
+        uint8_t result = 0;
+        bool halted =
+            RunWithKeys(c.keys, [&] { result = EditFieldToEol(text, 1, 1, c.maxLength); });
+        EXPECT_FALSE(halted);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(result, c.result);
+      });
 }
 
 TEST(FieldEditorTest, LastRowLeavesTheLastCell) {
@@ -115,14 +119,14 @@ TEST(FieldEditorTest, PasteTakesOneLineUpToTheFieldLength) {
       {"\nlinha", ""},
       {"", ""},
   };
-  for (const PasteCase& c : cases) {
+  testing_support::ForEachCase(cases, &PasteCase::clipboard, [&](const PasteCase& c) {
     std::string text = "antigo";
     RunWithKeys("{Shift+Ins}{Enter}", [&] {
       screen::ClipboardPutText(c.clipboard);
       EditFieldToEol(text, 1, 1, 1024);
     });
     EXPECT_EQ(text, c.text) << c.clipboard.substr(0, 20);
-  }
+  });
 }
 
 TEST(FieldEditorTest, CopyWithoutSelectionEndsTheLine) {

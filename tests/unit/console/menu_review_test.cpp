@@ -123,7 +123,7 @@ TEST(MenuTest, TheSelectedOptionShowsInEveryColourScheme) {
       {0xE1, "N", 0x1E, 0xE1},  // blue on yellow: yellow on blue
       {0x0F, "S", 0xF0, 0x0F},  // colours fixed: black on white
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::attribute, [&](const Case& c) {
     testing_support::TempFolder config;
     config.Write("Orvalo/Orvalo.ini", std::string("[VIDEO]\nCORESFIXAS=") + c.fixed + "\n");
     ScopedEnv home("XDG_CONFIG_HOME", config.path().string());
@@ -138,7 +138,7 @@ TEST(MenuTest, TheSelectedOptionShowsInEveryColourScheme) {
     });
     EXPECT_EQ(screen::ScreenAttrAt(1, 2), c.selected) << int{c.attribute};
     EXPECT_EQ(screen::ScreenAttrAt(1, 1), c.other) << int{c.attribute};
-  }
+  });
 }
 
 TEST(MenuTest, RunRestoresTheAttribute) {
@@ -266,7 +266,7 @@ TEST(ReviewTest, PositionStaysInTheGrid) {
       {"{PgUp}{Tab}", 1, 4},
       {"{Ctrl+Left}", 3, 1},
   };
-  for (const PositionCase& c : cases) {
+  testing_support::ForEachCase(cases, &PositionCase::keys, [&](const PositionCase& c) {
     RunWithKeys(c.keys, [&] {
       screen::ScreenWrite("ab: cd\r\n\r\n");
       screen::ScreenWrite("xyz");
@@ -274,9 +274,9 @@ TEST(ReviewTest, PositionStaysInTheGrid) {
       ScreenReview();
     });
     ReviewProbe probe = ScreenReviewProbe();
-    EXPECT_EQ(probe.row, c.row) << c.keys;
-    EXPECT_EQ(probe.column, c.column) << c.keys;
-  }
+    EXPECT_EQ(probe.row, c.row);
+    EXPECT_EQ(probe.column, c.column);
+  });
 }
 
 TEST(ReviewTest, RandomKeysKeepItInTheGrid) {

@@ -144,7 +144,8 @@ TEST_F(SpeakTest, TokensDecompositionAndFallbacks) {
       {"[]", ""},
       {"]]]", "pause 100, pause 100"},
   };
-  for (const DryCase& c : cases) EXPECT_EQ(Dry(c.phonetic), c.units) << c.phonetic;
+  testing_support::ForEachCase(cases, &DryCase::phonetic,
+                               [&](const DryCase& c) { EXPECT_EQ(Dry(c.phonetic), c.units); });
 }
 
 TEST_F(SpeakTest, PunctuationSoundsKept) {
@@ -202,7 +203,8 @@ TEST_F(SpeakTest, Recordings) {
       {"[ /_e]", "_101 found 63956"},  // cut to fit the image
       {"[ /_f]", "_102 silent 0"},
   };
-  for (const DryCase& c : cases) EXPECT_EQ(Dry(c.phonetic), c.units) << c.phonetic;
+  testing_support::ForEachCase(cases, &DryCase::phonetic,
+                               [&](const DryCase& c) { EXPECT_EQ(Dry(c.phonetic), c.units); });
 }
 
 TEST_F(SpeakTest, HostileIndex) {
@@ -222,7 +224,8 @@ TEST_F(SpeakTest, HostileIndex) {
       {"[kI]", "$KI found 0"},    // starts past it
       {"[kOkOkOa]", "$KOKOKOA found 300"},
   };
-  for (const DryCase& c : cases) EXPECT_EQ(Dry(c.phonetic), c.units) << c.phonetic;
+  testing_support::ForEachCase(cases, &DryCase::phonetic,
+                               [&](const DryCase& c) { EXPECT_EQ(Dry(c.phonetic), c.units); });
 }
 
 class ImageTest : public SpeakTest {
@@ -301,21 +304,21 @@ TEST_F(SpeakTest, AUnitPlayedShortenedFadesOutOverItsLast33Bytes) {
       {400, "[kA]", 1000, false},     // stressed, whole
       {0, "[kaw]", 600 + 500, true},  // $KA at 0.6 before the diphthong
   };
-  for (const FadeCase& c : cases) {
+  testing_support::ForEachCase(cases, &FadeCase::phonetic, [&](const FadeCase& c) {
     DiphoneSetCuts(c.cut, 0, 0);
     std::vector<uint8_t> samples = PhraseSamples(c.phonetic);
-    ASSERT_GE(samples.size(), c.length) << c.phonetic;
+    ASSERT_GE(samples.size(), c.length);
     size_t end = c.phonetic == "[kaw]" ? 600 : c.length;
     // Untouched before the fade, falling to nearly silence at the unit's last byte.
-    EXPECT_EQ(samples[end - 34], ka) << c.phonetic;
+    EXPECT_EQ(samples[end - 34], ka);
     if (c.fades) {
-      EXPECT_GT(samples[end - 32], ka) << c.phonetic;
-      EXPECT_GE(samples[end - 1], 127) << c.phonetic;
+      EXPECT_GT(samples[end - 32], ka);
+      EXPECT_GE(samples[end - 1], 127);
       for (size_t i = end - 33; i < end; ++i) EXPECT_GE(samples[i], samples[i - 1]) << i;
     } else {
-      EXPECT_EQ(samples[end - 1], ka) << c.phonetic;
+      EXPECT_EQ(samples[end - 1], ka);
     }
-  }
+  });
 }
 
 // Opening the voice from the configuration file is the speech front end's work; these

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engines/diphone/diphone.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace diphone {
@@ -38,7 +39,8 @@ struct Case {
 };
 
 void ExpectTranscriptions(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(DiphoneTranscribe(c.text), c.phonetic) << c.text;
+  testing_support::ForEachCase(
+      cases, &Case::text, [&](const Case& c) { EXPECT_EQ(DiphoneTranscribe(c.text), c.phonetic); });
 }
 
 TEST_F(TranscribeTest, WordsAndCleanUp) {
@@ -117,10 +119,12 @@ TEST_F(TranscribeTest, ContextSymbols) {
       {"(CH)=x|", "chave", "[x/A/v/e]"},    {"(S)#=z|", "asa", "[a/z/a]"},
       {"(S)#=z|", "as", "[a/s]"},
   };
-  for (const RuleCase& c : cases) {
-    Load(std::string(c.rule) + "\n");
-    EXPECT_EQ(DiphoneTranscribe(c.text), c.phonetic) << c.rule << " " << c.text;
-  }
+  testing_support::ForEachCase(
+      cases, [](const RuleCase& c) { return std::pair(c.rule, c.text); },
+      [&](const RuleCase& c) {
+        Load(std::string(c.rule) + "\n");
+        EXPECT_EQ(DiphoneTranscribe(c.text), c.phonetic);
+      });
 }
 
 TEST_F(TranscribeTest, WithoutRulesEveryLetterTakesItsDefaultUnit) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/system/desktop_display.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace host::system {
@@ -34,17 +35,17 @@ TEST(BackendChoiceTest, FirstThatStartsWins) {
       {"", "", "", {}},
       {",,", "", "", {}},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::list, [&](const Case& c) {
     std::vector<std::string> tried;
     auto choice = ChooseBackend<Named>(c.list, [&](std::string_view name) {
       tried.emplace_back(name);
       return name == "b" || name == "d" ? std::make_unique<Named>(Named{std::string(name)})
                                         : nullptr;
     });
-    EXPECT_EQ(choice.backend ? choice.backend->name : "", c.chosen) << c.list;
-    EXPECT_EQ(choice.failed, c.failed) << c.list;
-    EXPECT_EQ(tried, c.tried) << c.list;
-  }
+    EXPECT_EQ(choice.backend ? choice.backend->name : "", c.chosen);
+    EXPECT_EQ(choice.failed, c.failed);
+    EXPECT_EQ(tried, c.tried);
+  });
 }
 
 TEST(BackendChoiceTest, DesktopDisplayFromTheEnvironment) {
@@ -60,13 +61,15 @@ TEST(BackendChoiceTest, DesktopDisplayFromTheEnvironment) {
       {"", "wayland-0", true, "wayland"},
       {":0", "wayland-0", true, nullptr},
   };
-  for (const Case& c : cases) {
-    testing_support::ScopedEnv x11("DISPLAY", c.x11);
-    testing_support::ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
-    DesktopDisplay display = FindDesktopDisplay();
-    EXPECT_EQ(display.Any(), c.any) << c.x11 << "|" << c.wayland;
-    EXPECT_STREQ(display.OnlyDriver(), c.onlyDriver) << c.x11 << "|" << c.wayland;
-  }
+  testing_support::ForEachCase(
+      cases, [](const Case& c) { return std::pair(c.x11, c.wayland); },
+      [&](const Case& c) {
+        testing_support::ScopedEnv x11("DISPLAY", c.x11);
+        testing_support::ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+        DesktopDisplay display = FindDesktopDisplay();
+        EXPECT_EQ(display.Any(), c.any);
+        EXPECT_STREQ(display.OnlyDriver(), c.onlyDriver);
+      });
 }
 
 }  // namespace

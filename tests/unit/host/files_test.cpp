@@ -210,7 +210,9 @@ TEST(FilesTest, ErrnoCodesAreStable) {
       {EFBIG, 112}, {ENOTEMPTY, 145}, {EEXIST, 183}, {ENAMETOOLONG, 206},
       {EIO, 1117},  {EPIPE, 31},
   };
-  for (const ErrnoCase& c : cases) EXPECT_EQ(IoCodeFromErrno(c.error), c.code) << c.error;
+  testing_support::ForEachCase(cases, &ErrnoCase::error, [&](const ErrnoCase& c) {
+    EXPECT_EQ(IoCodeFromErrno(c.error), c.code);
+  });
 }
 
 TEST(FilesTest, FolderOperations) {

@@ -65,12 +65,12 @@ TEST_F(PathTest, LooksUpNamesWithoutRegardToCase) {
       {{"x/./y"}, "~/X/./Y", "x/./y"},
       {{}, "~", ""},
   };
-  for (const LookupCase& c : cases) {
+  testing_support::ForEachCase(cases, &LookupCase::text, [&](const LookupCase& c) {
     std::filesystem::remove_all(folder_.path());
     std::filesystem::create_directories(folder_.path());
     Make(c.hostEntries);
-    EXPECT_EQ(ToHostPath(c.text), Home(c.expected)) << c.text;
-  }
+    EXPECT_EQ(ToHostPath(c.text), Home(c.expected));
+  });
 }
 
 // Folders looked through are kept listed while they stay unchanged: each change to a
@@ -121,13 +121,13 @@ TEST_F(PathTest, HostNamesBecomeScriptTextAndOpenAgain) {
       {"\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9"},  // converted, it would read back as UTF-8
       {"\xFF\xFE", "\xFF\xFE"},
   };
-  for (const NameCase& c : cases) {
-    EXPECT_EQ(FromHostPath(c.host), c.script) << c.host;
+  testing_support::ForEachCase(cases, &NameCase::host, [&](const NameCase& c) {
+    EXPECT_EQ(FromHostPath(c.host), c.script);
     folder_.Write(c.host, "x");
     std::string back = ToHostPath(std::string("~/") + FromHostPath(c.host));
-    EXPECT_EQ(back, Home(c.host)) << c.host;
-    EXPECT_TRUE(EntryExists(back)) << c.host;
-  }
+    EXPECT_EQ(back, Home(c.host));
+    EXPECT_TRUE(EntryExists(back));
+  });
   EXPECT_EQ(FromHostPath("/m/M\xC3\xBAsica/\xE6\x97\xA5"), "/m/M\xFAsica/\xE6\x97\xA5");
 }
 

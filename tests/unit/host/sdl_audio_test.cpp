@@ -9,6 +9,7 @@
 #include "host/audio/wave_out.h"
 #include "speech/sound.h"
 #include "speech/wav_player.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace host::audio {
@@ -66,10 +67,12 @@ TEST(SdlAudioTest, FormatsAndDevicesItCannotOpen) {
       {-1, {11025, 8, 0}, WaveError::BadFormat},   {-1, {0, 8, 1}, WaveError::BadFormat},
       {99, {11025, 8, 1}, WaveError::BadDeviceId},
   };
-  for (const Case& c : cases) {
-    EXPECT_FALSE(out->Open(c.device, c.format)) << c.device << " " << c.format.bitsPerSample;
-    EXPECT_EQ(out->OpenError(), c.error);
-  }
+  testing_support::ForEachCase(
+      cases, [](const Case& c) { return std::pair(c.device, c.format.bitsPerSample); },
+      [&](const Case& c) {
+        EXPECT_FALSE(out->Open(c.device, c.format));
+        EXPECT_EQ(out->OpenError(), c.error);
+      });
 }
 
 TEST(SdlAudioTest, AMachineWithoutSoundFallsBackToNull) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace {
@@ -65,7 +66,8 @@ TEST(TerminalKeysTest, Sequences) {
       {"\x1b[99~\x1b[9z", {}},  // unknown sequences are dropped
       {"\x1b[", {}},            // a cut sequence types nothing
   };
-  for (const Case& c : cases) EXPECT_EQ(BytesOf(c.input), c.bytes) << c.input;
+  testing_support::ForEachCase(cases, &Case::input,
+                               [&](const Case& c) { EXPECT_EQ(BytesOf(c.input), c.bytes); });
 }
 
 TEST(TerminalKeysTest, UnfinishedSequencesWaitForTheirRest) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
+
 namespace host::voices {
 namespace {
 
@@ -46,7 +48,8 @@ TEST(VoicePieces, CutAtClausesAndLongRuns) {
        {std::string(300, 'x'), std::string(300, 'x'), std::string(100, 'x')}},
       {words, {words.substr(0, 296), words.substr(296, 296), words.substr(592)}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Pieces(c.text), c.pieces) << c.text;
+  testing_support::ForEachCase(cases, &Case::text,
+                               [&](const Case& c) { EXPECT_EQ(Pieces(c.text), c.pieces); });
 }
 
 int Group(const VoiceInfo& v) {

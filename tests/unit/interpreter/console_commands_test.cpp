@@ -2,11 +2,13 @@
 // the forms that fail.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "interpreter/readers.h"
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace interpreter {
@@ -40,10 +42,10 @@ TEST(ConsoleCommandsTest, FailingForms) {
       "MENU EXECUTA i k t",
       "FALA \"a\" )",
   };
-  for (const char* line : lines) {
+  testing_support::ForEachCase(lines, std::identity(), [](const char* line) {
     auto run = RunLines({line});
-    EXPECT_EQ(run.code, 1) << line;
-  }
+    EXPECT_EQ(run.code, 1);
+  });
 }
 
 TEST(ConsoleCommandsTest, TelaWithALetterVariable) {
@@ -67,11 +69,11 @@ TEST(ConsoleCommandsTest, Colours) {
       {"COR 14", 0x1E},   {"FUNDO 4", 0x47},   {"COR 300", 0x1C},
       {"FUNDO -1", 0xF7}, {"COR \"3\"", 0x13},
   };
-  for (const ColourCase& c : cases) {
+  testing_support::ForEachCase(cases, &ColourCase::line, [&](const ColourCase& c) {
     auto run = RunLines({"FUNDO 1", "COR 7", c.line, "ESCREVE MUDO \"x\""});
-    EXPECT_EQ(run.code, 0) << c.line;
-    EXPECT_EQ(screen::ScreenAttrAt(1, 1), c.attribute) << c.line;
-  }
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(screen::ScreenAttrAt(1, 1), c.attribute);
+  });
 }
 
 TEST(ConsoleCommandsTest, TituloSetsTheTitle) {
@@ -100,14 +102,14 @@ TEST(ConsoleCommandsTest, MenuExecuteGivesItemKeyAndText) {
       {"{Up}{Enter}", "1", "0|#13|"}, {"{Right}{Down}{Down}{F3}", "1", "3|#0#61|tres"},
       {"q", "-4", "1|q|um"},          {"{Tab}", "99", "99|#9|"},
   };
-  for (const MenuCase& c : cases) {
+  testing_support::ForEachCase(cases, &MenuCase::keys, [&](const MenuCase& c) {
     auto run = RunLines({"MENU CRIA 1 1 20 5", "MENU ADICIONA \"um\"", "MENU ADICIONA \"dois\"",
                          "MENU ADICIONA \"tres\"", std::string("SEJA i = ") + c.item,
                          "MENU EXECUTA i k t", "MENU TERMINA", "ESCREVE MUDO i \"|\" k \"|\" t"},
                         c.keys);
-    EXPECT_EQ(run.code, 0) << c.keys;
-    EXPECT_EQ(run.rows[0], c.expected) << c.keys;
-  }
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.rows[0], c.expected);
+  });
 }
 
 TEST(ConsoleCommandsTest, ManyOptions) {

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "interpreter/interpreter.h"
 #include "interpreter/readers.h"
 #include "interpreter/state.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace interpreter {
@@ -93,12 +95,12 @@ TEST(FamiliesTest, RememberedArgumentsReadValuesAfresh) {
       {{"REPETE i 3", "SE i = 2 SEJA i = \"z\"", "FIM REPETE"}, {1, 1}, ""},
       {{"REPETE $k 2", "SOMA $t 5", "FIM REPETE", "ESCREVE $t $k"}, {0, 5}, "103"},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::lines, [&](const Case& c) {
     auto run = RunLines(c.lines);
     EXPECT_EQ(run.code, c.outcome.code) << c.lines[1];
     EXPECT_EQ(run.line, c.outcome.line) << c.lines[1];
     EXPECT_EQ(run.rows[0], c.firstRow) << c.lines[1];
-  }
+  });
 }
 
 TEST(FamiliesTest, TerminaAndChamaBookkeeping) {
@@ -174,19 +176,21 @@ TEST(FamiliesTest, ListMembershipBeforeAndAfterTheFirstTest) {
                         {"\"\"", "\"\"", true}, {"10", "010", true},        {"10", "1", false},
                         {"100", "10", false},   {"\"a0\"", "\"A0\"", true}, {"\"a0\"", "0", false},
                         {"5", "\"5x\"", false}};
-  for (const Case& c : cases) {
-    for (bool before : {true, false}) {
-      std::vector<std::string> lines = {"LISTA [l] CRIA"};
-      if (!before) lines.push_back("SE 1 EM [l] TERMINA");  // makes the index while empty
-      lines.push_back(std::string("LISTA [l] ADICIONA ") + c.item);
-      lines.push_back(std::string("SE ") + c.asked + " EM [l] ESCREVE \"sim\"");
-      lines.push_back("ESCREVE \"fim\"");
-      auto numbers = RunLines(lines);
-      ASSERT_EQ(numbers.code, 0) << c.item << " " << c.asked;
-      EXPECT_EQ(numbers.rows[0], c.in ? "sim" : "fim")
-          << c.item << " EM " << c.asked << " " << before;
-    }
-  }
+  testing_support::ForEachCase(
+      cases, [](const Case& c) { return std::pair(c.item, c.asked); },
+      [&](const Case& c) {
+        for (bool before : {true, false}) {
+          std::vector<std::string> lines = {"LISTA [l] CRIA"};
+          if (!before) lines.push_back("SE 1 EM [l] TERMINA");  // makes the index while empty
+          lines.push_back(std::string("LISTA [l] ADICIONA ") + c.item);
+          lines.push_back(std::string("SE ") + c.asked + " EM [l] ESCREVE \"sim\"");
+          lines.push_back("ESCREVE \"fim\"");
+          auto numbers = RunLines(lines);
+          ASSERT_EQ(numbers.code, 0) << c.item << " " << c.asked;
+          EXPECT_EQ(numbers.rows[0], c.in ? "sim" : "fim")
+              << c.item << " EM " << c.asked << " " << before;
+        }
+      });
 }
 
 TEST(FamiliesTest, ListSubcommandsRefuseBadForms) {
@@ -201,10 +205,10 @@ TEST(FamiliesTest, ListSubcommandsRefuseBadForms) {
       {"LISTA [a] LIMPA", 1},      {"LISTA a CRIA", 1},           {"LISTA [a] ITEM 0 $v", 0},
       {"LISTA [a] ItEm 0 $v", 0},  {"LISTA [a] TAMANHO $n x", 0},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::line, [&](const Case& c) {
     auto run = RunLines({"LISTA [a] CRIA", "LISTA [a] ADICIONA 1", c.line});
-    EXPECT_EQ(run.code, c.code) << c.line;
-  }
+    EXPECT_EQ(run.code, c.code);
+  });
 }
 
 TEST(FamiliesTest, FileBase64) {
@@ -260,10 +264,10 @@ TEST(FamiliesTest, FileBase64FailsCleanly) {
       "CODARQBASE64 " + Quoted(source),
       "CODARQBASE64 " + Quoted(source) + " " + Quoted("/dev/full"),
   };
-  for (const std::string& line : cases) {
+  testing_support::ForEachCase(cases, std::identity(), [](const std::string& line) {
     auto run = RunLines({line});
-    EXPECT_EQ(run.code, 1) << line;
-  }
+    EXPECT_EQ(run.code, 1);
+  });
   EXPECT_EQ(ReadFile(source), "abc");  // naming the source twice does not destroy it
 }
 

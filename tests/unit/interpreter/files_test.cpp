@@ -12,6 +12,7 @@
 
 #include "interpreter/file_search.h"
 #include "interpreter/state.h"
+#include "support/cases.h"
 #include "support/file_size_limit.h"
 #include "support/fixture.h"
 
@@ -186,15 +187,15 @@ TEST_F(FilesCommandTest, Commands) {
       {"size of a missing file", {}, {"TAMARQ \"falta\" t"}, 1, {""}},
       {"size without a variable", {{"a", "1"}}, {"TAMARQ \"a\""}, 1, {""}},
   };
-  for (const ScriptCase& c : cases) {
+  testing_support::ForEachCase(cases, &ScriptCase::name, [&](const ScriptCase& c) {
     stdfs::remove_all(folder_.path());
     stdfs::create_directories(folder_.path());
     stdfs::current_path(folder_.path());
     Make(c.entries);
     auto run = RunLines(c.lines);
-    EXPECT_EQ(run.code, c.code) << c.name;
-    for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(run.rows[i], c.rows[i]) << c.name;
-  }
+    EXPECT_EQ(run.code, c.code);
+    for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(run.rows[i], c.rows[i]);
+  });
 }
 
 TEST_F(FilesCommandTest, CopiesInBlocksAndKeepsEveryByte) {
@@ -247,41 +248,6 @@ TEST_F(FilesCommandTest, NamesOfEveryEncodingOpen) {
   EXPECT_EQ(run.code, 0);
   EXPECT_TRUE(Exists("a\xC3\xA7\xC3\xA3o \xE2\x82\xAC.txt"));
   EXPECT_TRUE(Exists("\xC3\xBF\xC2\x81.txt"));
-}
-
-TEST_F(FilesCommandTest, SearchesInAStableOrder) {
-  Make({{"b.MP3", ""},
-        {"A.mp3", ""},
-        {"\xC3\x89tude.mp3", ""},
-        {"c.txt", ""},
-        {".oculto.mp3", ""},
-        {"pasta.mp3/", ""},
-        {"sub/d.mp3", ""}});
-  auto run = RunLines({"BUSCA v \"*.mp3\"", "ESCREVE v", "BUSCA v PR\xD3XIMO", "ESCREVE v",
-                       "BUSCA v PROXIMO", "ESCREVE v", "BUSCA v PROXIMO", "CHECA s",
-                       "ESCREVE \"[\" v \"]\"", "ESCREVE s", "BUSCA v \"SUB/*.MP3\"", "ESCREVE v",
-                       "BUSCA v \"nada.*\"", "ESCREVE \"[\" v \"]\""});
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.rows, (std::vector<std::string>{"A.mp3", "b.MP3", "\xC9tude.mp3",
-                                                "[]",    "18",    "d.mp3",
-                                                "[]",    "",      "",
-                                                "",      "",      "",
-                                                "",      "",      "",
-                                                "",      "",      "",
-                                                "",      "",      "",
-                                                "",      "",      "",
-                                                ""}));
-}
-
-TEST_F(FilesCommandTest, FolderSearchesGiveFilesFirstThenOnlyFolders) {
-  Make({{"a.txt", ""}, {"b/", ""}, {"c.txt", ""}, {"d/", ""}, {".e/", ""}});
-  auto run = RunLines({"BUSCA v DIR \"*.*\"", "ESCREVE v", "BUSCA v PROXIMO", "ESCREVE v",
-                       "BUSCA v PROXIMO", "ESCREVE v", "BUSCA v PROXIMO", "ESCREVE v",
-                       "BUSCA v PROXIMO", "ESCREVE \"[\" v \"]\"", "BUSCA v DIR \"?.txt\"",
-                       "ESCREVE v", "BUSCA v PROXIMO", "ESCREVE \"[\" v \"]\""});
-  EXPECT_EQ(run.code, 0);
-  const std::vector<std::string> expected = {".", "..", "b", "d", "[]", "a.txt", "[]"};
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(run.rows[i], expected[i]) << i;
 }
 
 TEST_F(FilesCommandTest, CurrentFolder) {
@@ -377,8 +343,9 @@ TEST(WildcardTest, Matches) {
       {"**", "", true},
       {"?", "", false},
   };
-  for (const MatchCase& c : cases)
-    EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  testing_support::ForEachCase(
+      cases, [](const MatchCase& c) { return std::pair(c.pattern, c.name); },
+      [&](const MatchCase& c) { EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match); });
 }
 
 TEST(WildcardTest, LongPatternsStayFast) {

@@ -1,6 +1,7 @@
 // LE: key texts with and without modifier flags, quiet and hidden lines, forms not built.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "interpreter/readers.h"
 #include "interpreter/state.h"
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace interpreter {
@@ -36,12 +38,14 @@ TEST(LeTest, KeyTexts) {
       {"{Ctrl+Shift+F5}", "LE tecla x", "110#0#98"},
       {"{Enter}", "LE TECLA x", "000#13"},
   };
-  for (const KeyCase& c : cases) {
-    auto run = RunLines({c.line, "ESCREVE \"fim\""}, c.keys);
-    EXPECT_EQ(run.code, 0) << c.line << " " << c.keys;
-    EXPECT_EQ(Variable('X'), c.text) << c.line << " " << c.keys;
-    EXPECT_EQ(run.rows[0], "fim") << c.line << " " << c.keys;
-  }
+  testing_support::ForEachCase(
+      cases, [](const KeyCase& c) { return std::pair(c.line, c.keys); },
+      [&](const KeyCase& c) {
+        auto run = RunLines({c.line, "ESCREVE \"fim\""}, c.keys);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(Variable('X'), c.text);
+        EXPECT_EQ(run.rows[0], "fim");
+      });
 }
 
 TEST(LeTest, Lines) {
@@ -69,10 +73,10 @@ TEST(LeTest, PasswordsAreNotVisible) {
 TEST(LeTest, FormsThatFail) {
   const char* const lines[] = {"LE MOUSE x",   "LE RATO x y z", "LE MOUSE TELA", "LE CONSOLE",
                                "LE CONSOLE 1", "LE MUDO",       "LE #x a",       "LE 1"};
-  for (const char* line : lines) {
+  testing_support::ForEachCase(lines, std::identity(), [](const char* line) {
     auto run = RunLines({line}, "a{Enter}");
-    EXPECT_EQ(run.code, 1) << line;
-  }
+    EXPECT_EQ(run.code, 1);
+  });
 }
 
 TEST(LeTest, MouseAndConsole) {

@@ -15,6 +15,7 @@
 
 #include "interpreter/state.h"
 #include "net/net.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 #include "support/net_server.h"
 
@@ -158,12 +159,11 @@ TEST_F(NetworkCommandTest, ConnectionFailuresQuietAndSpoken) {
       {"SERVE #2 \"porta\"", 1, "Erro na porta TCP/IP"},
       {"SERVE #2", 1, "Erro de conexao"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
+  testing_support::ForEachCase(cases, &Case::line, [&](const Case& c) {
     auto run = RunLines({c.line, "CHECA s", "ESCREVE s"});
     EXPECT_EQ(run.code, c.code);
     EXPECT_EQ(run.rows[0], c.screen);
-  }
+  });
 }
 
 TEST_F(NetworkCommandTest, SslStaysRequestedUntilAConnectionIsClosed) {

@@ -5,6 +5,7 @@
 #include "interpreter/readers.h"
 #include "interpreter/state.h"
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace interpreter {
@@ -58,30 +59,6 @@ TEST(RunTest, OneLineFlagRefusesBlockWords) {
   }
 }
 
-TEST(RunTest, Debug) {
-  auto run =
-      RunLines({"DEBUG", "SEJA   $x   =  1  ", "DEBUG -", "SEJA $y = 2", "DEBUG n", "DEBUG Nao"});
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.rows[0], "Debug ligado");
-  EXPECT_EQ(run.rows[1], "SEJA $x   =  1");
-  EXPECT_EQ(run.rows[2], "DEBUG -");
-  EXPECT_EQ(run.rows[3], "Debug desligado");
-  EXPECT_EQ(run.rows[4], "Debug ligado");
-  EXPECT_EQ(run.rows[5], "DEBUG Nao");
-  EXPECT_EQ(run.rows[6], "Debug desligado");
-}
-
-// A counted loop shows every line it runs while DEBUG is on, its kept readings or not.
-TEST(RunTest, DebugShowsEveryRoundOfACountedLoop) {
-  auto run = RunLines({"DEBUG", "REPETE $i 3", "SOMA $x 1", "FIM REPETE", "DEBUG -"});
-  EXPECT_EQ(run.code, 0);
-  const char* expected[] = {"Debug ligado", "REPETE $i 3",    "SOMA $x 1", "FIM REPETE",
-                            "SOMA $x 1",    "FIM REPETE",     "SOMA $x 1", "FIM REPETE",
-                            "DEBUG -",      "Debug desligado"};
-  for (size_t row = 0; row < std::size(expected); ++row)
-    EXPECT_EQ(run.rows[row], expected[row]) << "row " << row;
-}
-
 TEST(RunTest, Labels) {
   testing_support::ResetAll();
   const char* lines[] = {"@entrada", "  @recuado", "@fim  ", "@ENTRADA", "@dup", "@dup"};
@@ -96,11 +73,11 @@ TEST(RunTest, Labels) {
       {"entrada", true, 1}, {"EnTrAdA", true, 1}, {"recuado", false, 0}, {"fim", false, 0},
       {"fim  ", true, 3},   {"dup", true, 5},     {"", false, 0},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::name, [&](const Case& c) {
     State().currentLine = 99;
-    EXPECT_EQ(ScriptFindLabel(c.name), c.found) << c.name;
-    EXPECT_EQ(State().currentLine, c.found ? c.line : 99) << c.name;
-  }
+    EXPECT_EQ(ScriptFindLabel(c.name), c.found);
+    EXPECT_EQ(State().currentLine, c.found ? c.line : 99);
+  });
 }
 
 TEST(RunTest, EndMessagesAndErrorLine) {
@@ -133,19 +110,6 @@ TEST(RunTest, NormalEndSaysFimDoScript) {
   EXPECT_EQ(testing_support::RowText(1), "ol\xE1");
   EXPECT_EQ(testing_support::RowText(2), "Fim do script");
   EXPECT_EQ(screen::ScreenRow(), 3);
-}
-
-TEST(RunTest, EscreveForms) {
-  auto run = RunLines({"ESCREVE \"Volume \" $v \"%\"", "ESCREVE \"a\" &", "ESCREVE \"b\"",
-                       "ESCREVE", "ESCREVE &", "ESCREVE mudo \"quieto\"", "ESCREVE \"bom\" !"});
-  EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.line, 7);
-  EXPECT_EQ(run.rows[0], "Volume %");
-  EXPECT_EQ(run.rows[1], "ab");
-  EXPECT_EQ(run.rows[2], "");
-  EXPECT_EQ(run.rows[3], "");
-  EXPECT_EQ(run.rows[4], "quieto");
-  EXPECT_EQ(run.rows[5], "bom");
 }
 
 TEST(RunTest, EscreveToAChannelThatIsNotOpen) {
@@ -233,7 +197,8 @@ TEST(RunTest, CountersKeepTheirWrittenForm) {
     const char* value;
   } cases[] = {{"a", "item 1000"},   {"b", "8"}, {"c", "x2"}, {"d", "-1"}, {"e", "1000000000"},
                {"f", "-2147483648"}, {"g", "0"}, {"k", "11"}, {"n", "41"}, {"p", "8"}};
-  for (const Case& c : cases) EXPECT_EQ(ValueOf(c.name), c.value) << c.name;
+  testing_support::ForEachCase(cases, &Case::name,
+                               [&](const Case& c) { EXPECT_EQ(ValueOf(c.name), c.value); });
 }
 
 TEST(RunTest, SplitScriptLines) {

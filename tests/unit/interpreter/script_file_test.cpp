@@ -10,6 +10,7 @@
 #include "base/cp1252.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/main/run_program.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace interpreter {
@@ -42,31 +43,32 @@ TEST(ScriptFileTest, EveryEncodingOfAScriptRunsAlike) {
        "\xFAltima"},
   };
   TempFolder folder;
-  for (const EncodingCase& c : cases) {
+  testing_support::ForEachCase(cases, &EncodingCase::name, [&](const EncodingCase& c) {
     std::string cp1252 = base::Utf8ToCp1252(c.utf8);
     const std::string forms[] = {cp1252, c.utf8, "\xEF\xBB\xBF" + c.utf8};
     std::vector<std::string> expected = SplitScriptLines(cp1252);
     std::vector<std::string> firstRows;
     for (const std::string& form : forms) {
       std::vector<std::string> lines;
-      ASSERT_EQ(LoadScriptFile(folder.Write("s.rot", form), lines), LoadResult::Ok) << c.name;
-      EXPECT_EQ(lines, expected) << c.name;
+      ASSERT_EQ(LoadScriptFile(folder.Write("s.rot", form), lines), LoadResult::Ok);
+      EXPECT_EQ(lines, expected);
       auto run = RunLines(lines);
-      EXPECT_EQ(run.code, 0) << c.name;
-      ASSERT_FALSE(run.rows.empty()) << c.name;
-      EXPECT_EQ(run.rows[0], c.firstRow) << c.name;
+      EXPECT_EQ(run.code, 0);
+      ASSERT_FALSE(run.rows.empty());
+      EXPECT_EQ(run.rows[0], c.firstRow);
       if (firstRows.empty()) firstRows = run.rows;
-      EXPECT_EQ(run.rows, firstRows) << c.name;
+      EXPECT_EQ(run.rows, firstRows);
     }
-  }
+  });
 }
 
 TEST(ScriptFileTest, TextConversionRules) {
-  const struct {
+  struct Case {
     const char* name;
     std::string bytes;
     std::string text;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"windows-1252 stays", "ESCREVE \"Ol\xE1\"", "ESCREVE \"Ol\xE1\""},
       {"utf-8 converts", "Ol\xC3\xA1", "Ol\xE1"},
       {"characters 1252 cannot show", "\xE2\x9C\x93 \xE4\xB8\xAD", "? ?"},
@@ -78,7 +80,8 @@ TEST(ScriptFileTest, TextConversionRules) {
       {"a mark only counts at the start", "a\xEF\xBB\xBF", "a?"},
       {"invalid utf-8 is 1252", "\xC3\xA1\xE1", "\xC3\xA1\xE1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ScriptTextToCp1252(c.bytes), c.text) << c.name;
+  testing_support::ForEachCase(
+      cases, &Case::name, [](const Case& c) { EXPECT_EQ(ScriptTextToCp1252(c.bytes), c.text); });
 }
 
 TEST(ScriptFileTest, WhatCannotBeReadIsRefused) {

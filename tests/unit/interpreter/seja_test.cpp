@@ -5,6 +5,7 @@
 #include "interpreter/readers.h"
 #include "interpreter/state.h"
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace interpreter {
@@ -66,11 +67,11 @@ TEST_F(SejaTest, Forms) {
       {"SEJA $r = RAND 1", true, "0"},
       {"SEJA $r = TAMANHO \"a\" \"b\"", false, ""},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::line, [&](const Case& c) {
     testing_support::ResetAll();
-    EXPECT_EQ(ScriptExecuteLine(c.line, LineSource::Program), c.ok) << c.line;
-    EXPECT_EQ(Variable(NamedVariableCode("R")), c.value) << c.line;
-  }
+    EXPECT_EQ(ScriptExecuteLine(c.line, LineSource::Program), c.ok);
+    EXPECT_EQ(Variable(NamedVariableCode("R")), c.value);
+  });
 }
 
 TEST_F(SejaTest, LetterVariablesIgnoreCase) {

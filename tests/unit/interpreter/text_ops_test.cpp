@@ -6,6 +6,8 @@
 #include <chrono>
 #include <random>
 
+#include "support/cases.h"
+
 namespace interpreter {
 namespace {
 
@@ -42,11 +44,13 @@ TEST(TextOpsTest, ReplaceFromEnd) {
       {"abab", "ab", "", ""},
       {"aXbX", "X", "XX", "aXXbXX"},
   };
-  for (const Case& c : cases) {
-    std::string text = c.text;
-    ASSERT_TRUE(ReplaceFromEnd(text, c.old, c.replacement, kLimit)) << c.text;
-    EXPECT_EQ(text, c.result) << c.text << " / " << c.old;
-  }
+  testing_support::ForEachCase(
+      cases, [](const Case& c) { return std::pair(c.text, c.old); },
+      [&](const Case& c) {
+        std::string text = c.text;
+        ASSERT_TRUE(ReplaceFromEnd(text, c.old, c.replacement, kLimit));
+        EXPECT_EQ(text, c.result);
+      });
 }
 
 TEST(TextOpsTest, ReplaceFromEndMatchesThePlainAlgorithm) {
@@ -97,11 +101,11 @@ TEST(TextOpsTest, SumTrailingNumber) {
       {"a99999999999", 1, false, "a99999999999"},
       {"a--5", 1, true, "a--4"},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::text, [&](const Case& c) {
     std::string text = c.text;
-    EXPECT_EQ(SumTrailingNumber(text, c.n), c.ok) << c.text;
-    EXPECT_EQ(text, c.result) << c.text;
-  }
+    EXPECT_EQ(SumTrailingNumber(text, c.n), c.ok);
+    EXPECT_EQ(text, c.result);
+  });
 }
 
 TEST(TextOpsTest, CopyAndDeleteBounds) {
@@ -117,8 +121,9 @@ TEST(TextOpsTest, CopyAndDeleteBounds) {
                              {7, 9, ""},
                              {-2147483647 - 1, 2147483647, "abcdef"},
                              {1, 2147483647, "abcdef"}};
-  for (const CopyCase& c : copies)
-    EXPECT_EQ(CopyRange("abcdef", c.from, c.to), c.result) << c.from << ".." << c.to;
+  testing_support::ForEachCase(
+      copies, [](const CopyCase& c) { return std::pair(c.from, c.to); },
+      [&](const CopyCase& c) { EXPECT_EQ(CopyRange("abcdef", c.from, c.to), c.result); });
 
   struct DeleteCase {
     int32_t from, count;
@@ -127,11 +132,13 @@ TEST(TextOpsTest, CopyAndDeleteBounds) {
   const DeleteCase deletes[] = {{0, 2, "abcdef"}, {2, 2, "adef"},   {3, 99, "ab"},
                                 {1, 0, "abcdef"}, {7, 1, "abcdef"}, {6, 2147483647, "abcde"},
                                 {1, -1, "abcdef"}};
-  for (const DeleteCase& c : deletes) {
-    std::string text = "abcdef";
-    DeleteRange(text, c.from, c.count);
-    EXPECT_EQ(text, c.result) << c.from << "," << c.count;
-  }
+  testing_support::ForEachCase(
+      deletes, [](const DeleteCase& c) { return std::pair(c.from, c.count); },
+      [&](const DeleteCase& c) {
+        std::string text = "abcdef";
+        DeleteRange(text, c.from, c.count);
+        EXPECT_EQ(text, c.result);
+      });
 }
 
 TEST(TextOpsTest, Base64) {
@@ -141,10 +148,10 @@ TEST(TextOpsTest, Base64) {
   };
   const Case cases[] = {{"", ""},        {"a", "YQ=="},        {"ab", "YWI="},
                         {"abc", "YWJj"}, {"\xFF\xFE", "//4="}, {"\xFB\xEF\xBE", "++++"}};
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::plain, [&](const Case& c) {
     EXPECT_EQ(Base64Encode(c.plain), c.encoded);
     EXPECT_EQ(Base64Decode(c.encoded), c.plain);
-  }
+  });
   EXPECT_EQ(Base64Encode(std::string("\0\0\0", 3)), "AAAA");
   EXPECT_EQ(Base64Decode("YW Jj\r\nZ*G!V\tm"), "abcdef");
   EXPECT_EQ(Base64Decode("YWJj=ZGVm"), "abc");
@@ -172,7 +179,8 @@ TEST(TextOpsTest, QuotedPrintable) {
   const Case cases[] = {{"a=3D=E9", "a=\xE9"}, {"a=3d", "a="}, {"fim=", "fim"}, {"=", ""},
                         {"==", "="},           {"=4", "=4"},   {"=4=", "=4"},   {"=ZZ=41", "=ZZA"},
                         {"=0", "=0"}};
-  for (const Case& c : cases) EXPECT_EQ(QuotedDecode(c.text), c.result) << c.text;
+  testing_support::ForEachCase(cases, &Case::text,
+                               [&](const Case& c) { EXPECT_EQ(QuotedDecode(c.text), c.result); });
 }
 
 TEST(TextOpsTest, EqualIgnoringCaseFollowsWindows1252) {
@@ -187,7 +195,9 @@ TEST(TextOpsTest, EqualIgnoringCaseFollowsWindows1252) {
       {"\xF7", "\xD7", false}, {"ab", "abc", false},
       {"\xDF", "\xFF", false}, {"[", "{", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(EqualIgnoringCase(c.a, c.b), c.equal) << c.a;
+  testing_support::ForEachCase(
+      cases, [](const Case& c) { return std::pair(c.a, c.b); },
+      [&](const Case& c) { EXPECT_EQ(EqualIgnoringCase(c.a, c.b), c.equal); });
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "speech/sound.h"
 #include "speech/speech.h"
 #include "speech/wav_player.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 #include "support/mbrola_fakes.h"
 
@@ -142,17 +143,19 @@ TEST_F(MarelaEngineTest, TheDriverTurnsSpeedAndPitchIntoFactors) {
                         {3, 11, "_ 10 50 460", "k 60"},
                         {6, -11, "_ 10", "k 40"},
                         {-30, -20, "_ 10", "k 280"}};
-  for (const Case& c : cases) {
-    ASSERT_TRUE(speech::MarelaDriverOpen(0, c.speed, c.pitch));
-    std::vector<std::string> lines = MarelaLines("casa");
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[1], c.firstLine) << c.speed << " " << c.pitch;
-    auto k = std::find_if(lines.begin(), lines.end(),
-                          [](const std::string& line) { return line.rfind("k ", 0) == 0; });
-    ASSERT_NE(k, lines.end());
-    EXPECT_EQ(k->substr(0, k->find(' ', 2)), c.k) << c.speed << " " << c.pitch;
-    speech::MarelaDriverClose();
-  }
+  testing_support::ForEachCase(
+      cases, [](const Case& c) { return std::pair(c.speed, c.pitch); },
+      [&](const Case& c) {
+        ASSERT_TRUE(speech::MarelaDriverOpen(0, c.speed, c.pitch));
+        std::vector<std::string> lines = MarelaLines("casa");
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[1], c.firstLine);
+        auto k = std::find_if(lines.begin(), lines.end(),
+                              [](const std::string& line) { return line.rfind("k ", 0) == 0; });
+        ASSERT_NE(k, lines.end());
+        EXPECT_EQ(k->substr(0, k->find(' ', 2)), c.k);
+        speech::MarelaDriverClose();
+      });
 }
 
 TEST_F(MarelaEngineTest, ShortSoundIsPaddedAndFastSpeechIsOffDuringAnUtterance) {
@@ -254,20 +257,20 @@ TEST_F(MarelaEngineTest, MarelaKeepsItsOwnDefaultSpeed) {
       {"[MARELATTS]\nVELOCIDADE=7\n", "k 33"},                            // 0.8 - 7/15
       {"[SERVFALA]\nVELOCIDADE=0\n[MARELATTS]\nVELOCIDADE=7\n", "k 80"},  // the shared one
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::settings, [&](const Case& c) {
     temp_.Write("Orvalo/Orvalo.ini",
                 std::string("[TRADUTOR]\nSAPI=Sim\n") + c.settings + "[SERVFALA]\nTIPOSAPI=3\n");
     ScopedEnv xdg("XDG_CONFIG_HOME", temp_.path().string());
     testing_support::ResetAll();
     speech::SpeechStart(0, "");
-    ASSERT_TRUE(MarelaIsOpen()) << c.settings;
+    ASSERT_TRUE(MarelaIsOpen());
     std::vector<std::string> lines = MarelaLines("casa");
     auto k = std::find_if(lines.begin(), lines.end(),
                           [](const std::string& line) { return line.rfind("k ", 0) == 0; });
     ASSERT_NE(k, lines.end());
-    EXPECT_EQ(k->substr(0, k->find(' ', 2)), c.k) << c.settings;
+    EXPECT_EQ(k->substr(0, k->find(' ', 2)), c.k);
     speech::SynthClose();
-  }
+  });
 }
 
 TEST_F(MarelaEngineTest, AFailedOpenLeavesTheBuiltInVoice) {
@@ -290,14 +293,14 @@ TEST_F(MarelaEngineTest, AFailedOpenLeavesTheBuiltInVoice) {
        "dia: especifica\xE7\xF5"
        "es ausentes"},
   };
-  for (const Case& c : cases) {
-    if (c.screenText[0] != '\0' && !testing_support::RealMbrolaPresent()) continue;
+  testing_support::ForEachCase(cases, &Case::settings, [&](const Case& c) {
+    if (c.screenText[0] != '\0' && !testing_support::RealMbrolaPresent()) return;
     temp_.Write("Orvalo/Orvalo.ini",
                 "[TRADUTOR]\nSAPI=Sim\n[SERVFALA]\nTIPOSAPI=3\n[MARELATTS]\n" + c.settings + "\n");
     ScopedEnv xdg("XDG_CONFIG_HOME", temp_.path().string());
     testing_support::ResetAll();
     speech::SpeechStart(0, "");
-    EXPECT_FALSE(speech::SoundExternalActive()) << c.settings;
+    EXPECT_FALSE(speech::SoundExternalActive());
     EXPECT_FALSE(MarelaIsOpen());
     EXPECT_EQ(host::mbrola::ChildPid(), 0);
     bool shown = c.screenText[0] == '\0';
@@ -305,7 +308,7 @@ TEST_F(MarelaEngineTest, AFailedOpenLeavesTheBuiltInVoice) {
       shown = shown || row.find(c.screenText) != std::string::npos;
     EXPECT_TRUE(shown) << c.screenText;
     speech::SpeechShutdown();
-  }
+  });
 }
 
 TEST_F(MarelaEngineTest, AKeyStopsTheDriver) {

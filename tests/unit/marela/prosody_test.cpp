@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/marela/marela.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace marela {
@@ -183,11 +184,11 @@ TEST_F(MarelaProsodyTest, FileMessages) {
        true, ""},
   };
   testing_support::TempFolder folder;
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::content, [&](const Case& c) {
     SetUp();
-    EXPECT_EQ(MarelaLoadProsody(folder.Write("t.pro", c.content)), c.loads) << c.content;
-    EXPECT_EQ(messages, c.message[0] ? Lines{c.message} : Lines{}) << c.content;
-  }
+    EXPECT_EQ(MarelaLoadProsody(folder.Write("t.pro", c.content)), c.loads);
+    EXPECT_EQ(messages, c.message[0] ? Lines{c.message} : Lines{});
+  });
   SetUp();
   EXPECT_FALSE(MarelaLoadProsody(folder.path().string() + "/nada.pro"));
   EXPECT_EQ(messages, Lines{"Configura\xE7\xE3o da pros\xF3"

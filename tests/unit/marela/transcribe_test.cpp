@@ -7,6 +7,7 @@
 
 #include "engines/marela/marela.h"
 #include "engines/marela/marela_state.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace marela {
@@ -60,7 +61,9 @@ TEST_F(MarelaTranscribeTest, StressFinder) {
       {"PSI", 3},     {"IGUAL", 4},      {"PEQUENO", 5},   {"HOMEM", 2}, {"MEU", 2},
       {"QUEIJO", 3},  {"GUIA", 3},       {"FLUIDO", 3},
   };
-  for (const Case& c : cases) EXPECT_EQ(internal::StressPosition(c.word), c.position) << c.word;
+  testing_support::ForEachCase(cases, &Case::word, [&](const Case& c) {
+    EXPECT_EQ(internal::StressPosition(c.word), c.position);
+  });
 }
 
 TEST_F(MarelaTranscribeTest, RuleOutputsSplitAndMark) {
@@ -110,18 +113,21 @@ TEST_F(MarelaTranscribeTest, Contexts) {
       {"(O)\\%=w|", "O", true},   {"(O)\\%=w|", "OSA", false}, {"(Q)U=k|", "QUE", true},
       {"(Q)U=k|", "QA", false},   {"(M)%=n|", "M", true},
   };
-  for (const Case& c : cases) {
-    testing_support::ResetAll();
-    MarelaParseRules(c.rule);
-    Items out = MarelaTranscribe({std::string("555|") + c.word});
-    bool applied = false;
-    for (const std::string& item : out) {
-      std::string name = item[0] == '>' ? item.substr(1) : item;
-      if (name == "z" || name == "h" || name == "n" || name == "k" || name == "s" || name == "w")
-        applied = true;
-    }
-    EXPECT_EQ(applied, c.applies) << c.rule << " " << c.word;
-  }
+  testing_support::ForEachCase(
+      cases, [](const Case& c) { return std::pair(c.rule, c.word); },
+      [&](const Case& c) {
+        testing_support::ResetAll();
+        MarelaParseRules(c.rule);
+        Items out = MarelaTranscribe({std::string("555|") + c.word});
+        bool applied = false;
+        for (const std::string& item : out) {
+          std::string name = item[0] == '>' ? item.substr(1) : item;
+          if (name == "z" || name == "h" || name == "n" || name == "k" || name == "s" ||
+              name == "w")
+            applied = true;
+        }
+        EXPECT_EQ(applied, c.applies);
+      });
 }
 
 TEST_F(MarelaTranscribeTest, ExceptionTableKeepsFifteenThousandLines) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/cases.h"
 #include "support/fixture.h"
 #include "unit/media/media_files.h"
 
@@ -169,11 +170,11 @@ TEST_F(MciTest, BadCommandsAnswerTheirCodeAndAnEmptyReply) {
       {"play musica from 2000", MciError::OutOfRange},
       {"window musica handle janela", MciError::BadInteger},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::command, [&](const Case& c) {
     Answer answer = Send(c.command);
     EXPECT_EQ(answer.error, c.error) << c.command.substr(0, 80);
     EXPECT_EQ(answer.reply, "") << c.command.substr(0, 80);
-  }
+  });
   EXPECT_EQ(host::media::MciOpenDevices(), 1);
   EXPECT_EQ(Send("status musica mode").reply, "stopped");
 }
@@ -222,11 +223,12 @@ TEST_F(MciTest, PauseResumeStopAndSeek) {
     std::string where;
     std::string position;
   };
-  for (const Case& c : {Case{"500", "500"}, Case{"end", "1000"}, Case{"start", "0"}}) {
+  const Case seeks[] = {{"500", "500"}, {"end", "1000"}, {"start", "0"}};
+  testing_support::ForEachCase(seeks, &Case::where, [&](const Case& c) {
     EXPECT_EQ(Send("seek musica to " + c.where).error, MciError::None);
-    EXPECT_EQ(Send("status musica position").reply, c.position) << c.where;
-    EXPECT_EQ(Send("status musica mode").reply, "stopped") << c.where;
-  }
+    EXPECT_EQ(Send("status musica position").reply, c.position);
+    EXPECT_EQ(Send("status musica mode").reply, "stopped");
+  });
   // Playing from a point ends at the end, as a whole play does.
   Send("play musica from 700");
   EXPECT_NEAR(WaitForEnd("musica"), 0.3, 0.3);
@@ -275,13 +277,13 @@ TEST_F(MciTest, ThePositionWhilePlayingFollowsTheSoundAndASeek) {
     int from;  // the position the seek went to
   };
   const Case cases[] = {{"play musica from 2000", 2000}, {"play musica from 300", 300}};
-  for (const Case& c : cases) {
-    ASSERT_EQ(Send(c.command).error, MciError::None) << c.command;
+  testing_support::ForEachCase(cases, &Case::command, [&](const Case& c) {
+    ASSERT_EQ(Send(c.command).error, MciError::None);
     int now = position();
-    EXPECT_GE(now, c.from) << c.command;
-    EXPECT_LT(now, c.from + 150) << c.command;
+    EXPECT_GE(now, c.from);
+    EXPECT_LT(now, c.from + 150);
     if (c.from < 2000) follows(c.from, c.command);
-  }
+  });
 }
 
 TEST_F(MciTest, ChannelVolumesAreMeasuredOnTheCapturedSound) {
@@ -310,9 +312,7 @@ TEST_F(MciTest, ChannelVolumesAreMeasuredOnTheCapturedSound) {
       {wav_, {"setaudio musica all off", "setaudio musica left on"}, 1, 0},
   };
   double reference = 0;
-  for (const Case& c : cases) {
-    std::string settings = c.settings.empty() ? "" : c.settings.back();
-    SCOPED_TRACE(settings);
+  testing_support::ForEachCase(cases, &Case::settings, [&](const Case& c) {
     ASSERT_EQ(Send("open \"" + c.file + "\" alias musica").reply, "1");
     for (const std::string& setting : c.settings) EXPECT_EQ(Send(setting).error, MciError::None);
     Send("play musica");
@@ -327,7 +327,7 @@ TEST_F(MciTest, ChannelVolumesAreMeasuredOnTheCapturedSound) {
     ASSERT_GT(full, 0.01);
     EXPECT_NEAR(left / full, c.left, 0.04);
     EXPECT_NEAR(right / full, c.right, 0.04);
-  }
+  });
 }
 
 // An MCI volume v is (v - 1000) / 20 decibels: each step of 20 the player takes is one
@@ -345,8 +345,7 @@ TEST_F(MciTest, VolumeStepsAreDecibels) {
       {"setaudio musica left volume to 900", -5},
   };
   double reference = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.setting);
+  testing_support::ForEachCase(cases, &Case::setting, [&](const Case& c) {
     ASSERT_EQ(Send("open \"" + stereo_ + "\" alias musica").reply, "1");
     EXPECT_EQ(Send(c.setting).error, MciError::None);
     Send("play musica");
@@ -366,7 +365,7 @@ TEST_F(MciTest, VolumeStepsAreDecibels) {
       bool leftOnly = c.setting.find("left") != std::string::npos;
       EXPECT_NEAR(decibels(right), leftOnly ? 0 : c.decibels, 0.3);
     }
-  }
+  });
 }
 
 TEST_F(MciTest, SpeedTwoThousandHalvesThePlayingTime) {

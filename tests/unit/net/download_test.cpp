@@ -224,13 +224,12 @@ TEST_F(DownloadTest, StatusAnswers) {
       {"/status/304", "Erro http304."},
       {"/badstatus", ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
+  testing_support::ForEachCase(cases, &Case::path, [&](const Case& c) {
     EXPECT_FALSE(Download(c.path, Target("kept")));
     EXPECT_EQ(ReadFile(Target("kept")), "keep me");
     EXPECT_FALSE(Download(c.path, Target("new")));
     EXPECT_FALSE(std::filesystem::exists(Target("new")));
-  }
+  });
   // Trace texts are UTF-8.
   auto said = Traced("say");
   ASSERT_EQ(said.size(), 8u);

@@ -37,18 +37,17 @@ TEST(HttpAddress, SplitsAsTheClientNeeds) {
       {"http://h/x\r\nEvil: 1", false, false, "", "", 0, ""},
       {"http://h\n/x", false, false, "", "", 0, ""},
   };
-  for (const SplitCase& c : cases) {
-    SCOPED_TRACE(c.address);
+  testing_support::ForEachCase(cases, &SplitCase::address, [&](const SplitCase& c) {
     net::Address parts;
     bool ok = net::SplitAddress(c.address, parts);
     EXPECT_EQ(ok, c.ok);
-    if (!ok) continue;
+    if (!ok) return;
     EXPECT_EQ(parts.tls, c.tls);
     EXPECT_EQ(parts.host, c.host);
     EXPECT_EQ(parts.portText, c.portText);
     EXPECT_EQ(parts.port, c.port);
     EXPECT_EQ(parts.path, c.path);
-  }
+  });
 }
 
 TEST(HttpAddress, KeepsAtMost999CharactersAfterTheScheme) {
@@ -61,17 +60,20 @@ TEST(HttpAddress, KeepsAtMost999CharactersAfterTheScheme) {
 TEST(HttpAddress, LocationsResolveAgainstTheCurrentAddress) {
   net::Address current;
   ASSERT_TRUE(net::SplitAddress("https://h:8443/dir/page.html?q=1", current));
-  const std::pair<const char*, const char*> cases[] = {
+  using Location = std::pair<const char*, const char*>;
+  const Location cases[] = {
       {"http://other/x", "http://other/x"}, {"  https://other:1/x  ", "https://other:1/x"},
       {"/abs/y", "https://h:8443/abs/y"},   {"rel.mp3", "https://h:8443/dir/rel.mp3"},
       {"//cdn/z", "https://cdn/z"},         {"/go?to=http://x/", "https://h:8443/go?to=http://x/"},
   };
-  for (const auto& [location, expected] : cases)
-    EXPECT_EQ(net::ResolveLocation(current, location), expected);
+  testing_support::ForEachCase(cases, &Location::first, [&](const Location& c) {
+    EXPECT_EQ(net::ResolveLocation(current, c.first), c.second);
+  });
 }
 
 TEST(HttpLines, StatusCodeIsTheThreeCharactersAfterTheFirstSpace) {
-  const std::pair<const char*, int> cases[] = {
+  using StatusLine = std::pair<const char*, int>;
+  const StatusLine cases[] = {
       {"HTTP/1.1 200 OK", 200},
       {"HTTP/1.0 404", 404},
       {"HTTP/1.1 2000", 200},
@@ -84,7 +86,9 @@ TEST(HttpLines, StatusCodeIsTheThreeCharactersAfterTheFirstSpace) {
        -1},
       {"HTTP/1.1  200", -1},
   };
-  for (const auto& [line, code] : cases) EXPECT_EQ(net::ParseStatusCode(line), code) << line;
+  testing_support::ForEachCase(cases, &StatusLine::first, [](const StatusLine& c) {
+    EXPECT_EQ(net::ParseStatusCode(c.first), c.second);
+  });
 }
 
 TEST(HttpLines, HeadersByName) {
@@ -112,13 +116,14 @@ TEST(HttpLines, HeadersByName) {
 }
 
 TEST(HttpLines, ContentLengthIsADecimalWithin64Bits) {
-  const std::pair<const char*, int64_t> good[] = {
+  using Length = std::pair<const char*, int64_t>;
+  const Length good[] = {
       {"0", 0}, {"12", 12}, {" 51200 ", 51200}, {"9223372036854775807", INT64_MAX}};
-  for (const auto& [text, value] : good) {
+  testing_support::ForEachCase(good, &Length::first, [](const Length& c) {
     int64_t length = -1;
-    EXPECT_TRUE(net::ParseContentLength(text, length)) << text;
-    EXPECT_EQ(length, value);
-  }
+    EXPECT_TRUE(net::ParseContentLength(c.first, length));
+    EXPECT_EQ(length, c.second);
+  });
   for (const char* text : {"", "-1", "+5", "12abc", "1 2", "9223372036854775808",
                            "1000000000000000000000000000000", "0x10"}) {
     int64_t length = 0;
@@ -131,14 +136,19 @@ TEST(HttpLines, ContentLengthIsADecimalWithin64Bits) {
 }
 
 TEST(HttpProgress, GeneralFormatWithThreeDigits) {
-  const std::tuple<double, char, const char*> cases[] = {
+  using General = std::tuple<double, char, const char*>;
+  const General cases[] = {
       {1.5, ',', "1,5"},         {1.5, '.', "1.5"},      {100, ',', "100"},
       {99.99, ',', "100"},       {33.3333, ',', "33,3"}, {0, ',', "0"},
       {1000, '.', "1E3"},        {1020, '.', "1.02E3"},  {0.00001, '.', "1E-5"},
       {0.000015, ',', "1,5E-5"},
   };
-  for (const auto& [value, separator, text] : cases)
-    EXPECT_EQ(net::FormatGeneral3(value, separator), text) << value;
+  testing_support::ForEachCase(
+      cases, [](const General& c) { return std::pair(std::get<0>(c), std::get<1>(c)); },
+      [](const General& c) {
+        const auto& [value, separator, text] = c;
+        EXPECT_EQ(net::FormatGeneral3(value, separator), text);
+      });
 }
 
 TEST(HttpProgress, TextsOfTheReport) {
@@ -159,11 +169,14 @@ TEST(HttpProgress, TextsOfTheReport) {
 }
 
 TEST(HttpEncoding, PercentEncodesEveryOtherByte) {
-  const std::pair<std::string, std::string> cases[] = {
+  using Encoding = std::pair<std::string, std::string>;
+  const Encoding cases[] = {
       {"a b&c", "a%20b%26c"},       {"AZaz09-._~", "AZaz09-._~"},         {"\xE9", "%E9"},
       {"/?=+%", "%2F%3F%3D%2B%25"}, {std::string("\0\xFF", 2), "%00%FF"}, {"", ""},
   };
-  for (const auto& [text, encoded] : cases) EXPECT_EQ(net::UrlEncode(text), encoded);
+  testing_support::ForEachCase(cases, &Encoding::first, [](const Encoding& c) {
+    EXPECT_EQ(net::UrlEncode(c.first), c.second);
+  });
 }
 
 }  // namespace

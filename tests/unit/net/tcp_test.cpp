@@ -12,6 +12,7 @@
 #include "interpreter/cmd_network.h"
 #include "net/net.h"
 #include "screen/config.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 #include "support/net_server.h"
 
@@ -64,8 +65,7 @@ TEST_F(TcpTest, LineRules) {
       {"one\ntwo\r\n\nthree", {"one", "two", "", "three"}},
       {"", {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.sent));
+  testing_support::ForEachCase(cases, &Case::sent, [&](const Case& c) {
     Pair pair;
     pair.Send(c.sent);
     pair.ClosePeer();
@@ -79,7 +79,7 @@ TEST_F(TcpTest, LineRules) {
     EXPECT_FALSE(net::LineReaderReadLine(reader.get(), line, 5));
     EXPECT_EQ(line, "");
     EXPECT_FALSE(net::LineReaderReadLine(reader.get(), line, 5));
-  }
+  });
 }
 
 TEST_F(TcpTest, BytesOneByOne) {
@@ -238,12 +238,13 @@ TEST_F(TcpTest, ListenAcceptAndTheReadableWait) {
   testing_support::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
   // The setting comes to the network through the program's hooks.
   interpreter::NetworkHooksInstall();
-  const std::pair<const char*, int32_t> settings[] = {
+  using Setting = std::pair<const char*, int32_t>;
+  const Setting settings[] = {
       {"", 20000}, {"abc", 20000}, {"0", 0}, {"5000", 5000}, {"15x", 20000}};
   // Before any outgoing connection the wait is 0.
   EXPECT_EQ(net::ReadableWait(), 0);
-  for (const auto& [value, wait] : settings) {
-    SCOPED_TRACE(value);
+  testing_support::ForEachCase(settings, &Setting::first, [&](const Setting& c) {
+    const auto& [value, wait] = c;
     config.Write("Orvalo/Orvalo.ini", "[ORVALO]\r\nTIMEOUT_REDE=" + std::string(value) + "\r\n");
     int listening = net::TcpListen(0);
     ASSERT_GE(listening, 0);
@@ -264,7 +265,7 @@ TEST_F(TcpTest, ListenAcceptAndTheReadableWait) {
     net::TcpClose(client);
     net::TcpClose(accepted);
     net::TcpClose(listening);
-  }
+  });
 }
 
 TEST_F(TcpTest, StartsAreCounted) {

@@ -8,6 +8,7 @@
 
 #include "screen/screen.h"
 #include "screen/screen_state.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace screen {
@@ -52,8 +53,9 @@ TEST(BrailleTest, Chords) {
       {2, "{Chord jl}{Chord jl}{Chord f}{Chord  }{Chord f}", {'A', ' ', 'a'}},
       {2, "{Chord  fsj}", {13}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(BrailleBytes(c.mode, c.keys), c.bytes) << c.mode << " " << c.keys;
+  testing_support::ForEachCase(
+      cases, [](const Case& c) { return std::pair(c.mode, c.keys); },
+      [&](const Case& c) { EXPECT_EQ(BrailleBytes(c.mode, c.keys), c.bytes); });
 }
 
 TEST(BrailleTest, ModeKeysSoundTheirTones) {

@@ -81,7 +81,8 @@ TEST_F(ConfigTest, Substitutions) {
       {"DUAS", program + "/a;" + program + "/b"},
       {"MEIO", "x@y"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ConfigRead("X", c.key), c.value) << c.key;
+  testing_support::ForEachCase(cases, &Case::key,
+                               [&](const Case& c) { EXPECT_EQ(ConfigRead("X", c.key), c.value); });
 }
 
 TEST_F(ConfigTest, ProgramFolderFromPgmOrvalo) {
@@ -95,10 +96,10 @@ TEST_F(ConfigTest, ProgramFolderFromPgmOrvalo) {
       {"@\\loop", ProgramFolder() + "/som"},  // would never end: the own folder is taken
       {"/a/@/b", ProgramFolder() + "/som"},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::pgm, [&](const Case& c) {
     WriteUser(std::string("[X]\nS=@\\som\n[ORVALO]\nPGMORVALO=") + c.pgm + "\n");
-    EXPECT_EQ(ConfigRead("X", "S"), c.expected) << c.pgm;
-  }
+    EXPECT_EQ(ConfigRead("X", "S"), c.expected);
+  });
 }
 
 TEST_F(ConfigTest, IntegerRule) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace screen {
@@ -39,12 +40,12 @@ TEST_F(GridTest, ControlBytes) {
       {"ab\tc", "abc", 4}, {"ab\x01\x1b\x0c", "ab", 3}, {"abc\b", "ab", 3},
       {"\bx", "x", 2},     {"abc\rX", "Xbc", 2},        {"\a", "", 1},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::text, [&](const Case& c) {
     ScreenClear();
     ScreenWrite(c.text);
-    EXPECT_EQ(RowText(1), c.row1) << c.text;
-    EXPECT_EQ(ScreenColumn(), c.column) << c.text;
-  }
+    EXPECT_EQ(RowText(1), c.row1);
+    EXPECT_EQ(ScreenColumn(), c.column);
+  });
 }
 
 TEST_F(GridTest, LineFeedOnTheLastRowScrolls) {

@@ -5,6 +5,7 @@
 
 #include "host/display/key_script.h"
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace screen {
@@ -53,7 +54,8 @@ TEST(KeysTest, KeyBytes) {
       {"{Ctrl+Alt+b}{Chord fd}{Ctrl+Alt+n}{Chord fd}", {'b', 'f', 'd'}},
       {"{Ctrl+Alt+F11}{Chord fd}{Ctrl+Alt+F12}a", {'b', 'a'}},
   };
-  for (const Case& c : cases) EXPECT_EQ(BytesOf(c.keys), c.bytes) << c.keys;
+  testing_support::ForEachCase(cases, &Case::keys,
+                               [&](const Case& c) { EXPECT_EQ(BytesOf(c.keys), c.bytes); });
 }
 
 TEST(KeysTest, KeysFileFollowsTheKeysOfTheEnvironment) {

@@ -7,6 +7,7 @@
 #include "screen/config.h"
 #include "screen/magnifier.h"
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace screen {
@@ -84,10 +85,10 @@ TEST(BitmapOverlayTest, HeaderChecks) {
       {"empty file", "", false},
       {"header only", good.substr(0, 30), false},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::name, [&](const Case& c) {
     testing_support::ResetAll();
-    EXPECT_EQ(ImageLoadBitmapBytes(c.bytes), c.loads) << c.name;
-  }
+    EXPECT_EQ(ImageLoadBitmapBytes(c.bytes), c.loads);
+  });
 }
 
 TEST(BitmapOverlayTest, LoadsFromAFileAndClears) {
@@ -126,14 +127,16 @@ TEST(MagnifierTest, CutsAndScrollsTheView) {
       {1, 81, 1, 1, 79, text.substr(79, 1)},
       {10, 0, 5, 1, 0, ""},
   };
-  for (const Case& c : cases) {
-    int viewStart = c.viewStartBefore;
-    MagnifierPieces pieces = MagnifierCut(text, c.position, c.factor, viewStart);
-    EXPECT_EQ(viewStart, c.viewStartAfter) << c.factor << " " << c.position;
-    EXPECT_EQ(pieces.before.size(), c.beforeLength) << c.factor << " " << c.position;
-    EXPECT_EQ(pieces.cursor, c.cursor) << c.factor << " " << c.position;
-    EXPECT_EQ(pieces.rest.size(), static_cast<size_t>(80 / c.factor));
-  }
+  testing_support::ForEachCase(
+      cases, [](const Case& c) { return std::pair(c.factor, c.position); },
+      [&](const Case& c) {
+        int viewStart = c.viewStartBefore;
+        MagnifierPieces pieces = MagnifierCut(text, c.position, c.factor, viewStart);
+        EXPECT_EQ(viewStart, c.viewStartAfter);
+        EXPECT_EQ(pieces.before.size(), c.beforeLength);
+        EXPECT_EQ(pieces.cursor, c.cursor);
+        EXPECT_EQ(pieces.rest.size(), static_cast<size_t>(80 / c.factor));
+      });
 }
 
 TEST(MagnifierTest, Configuration) {
@@ -144,13 +147,13 @@ TEST(MagnifierTest, Configuration) {
     int factor;
   };
   const Case cases[] = {{"2", 2}, {"abc", 3}, {"11", 3}, {"", 0}, {"0", 0}, {"10", 10}};
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::value, [&](const Case& c) {
     temp.Write("Orvalo/Orvalo.ini", std::string("[BAIXAVISAO]\nAMPLIACAO=") + c.value + "\n");
     testing_support::ResetAll();
     LowVisionConfigure();
-    EXPECT_EQ(MagnifierFactor(), c.factor) << c.value;
+    EXPECT_EQ(MagnifierFactor(), c.factor);
     MagnifierShowLine("texto", 3);  // drawn or ignored, never a failure
-  }
+  });
 }
 
 TEST(ClipboardTest, PutAndGet) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "screen/screen.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace screen {
@@ -38,7 +39,8 @@ TEST(ColourTableTest, Rule) {
        {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15}},
       {"20,1", {20, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
   };
-  for (const Case& c : cases) EXPECT_EQ(TableOf(c.text), c.table) << c.text;
+  testing_support::ForEachCase(cases, &Case::text,
+                               [&](const Case& c) { EXPECT_EQ(TableOf(c.text), c.table); });
 }
 
 TEST(ColourTableTest, PhysicalColours) {
@@ -72,10 +74,10 @@ TEST_F(WindowSettingsTest, InitialAttribute) {
       {"[VIDEO]\nCORFUNDO=2x\nCORLETRA=15x\n", 0x2F},
       {"[VIDEO]\nCORFUNDO=17\nCORLETRA=0\n", 0x10},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::ini, [&](const Case& c) {
     Open(c.ini);
-    EXPECT_EQ(ScreenCurrentAttribute(), c.attribute) << c.ini;
-  }
+    EXPECT_EQ(ScreenCurrentAttribute(), c.attribute);
+  });
 }
 
 TEST_F(WindowSettingsTest, FixedColoursIgnoreChanges) {
@@ -97,10 +99,10 @@ TEST_F(WindowSettingsTest, BrailleModeFromTheLowBitsOfTheFirstCharacter) {
     int mode;
   };
   const Case cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"3", 1}, {"", 0}, {"5", 1}};
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::value, [&](const Case& c) {
     Open(std::string("[BRAILLE]\nMODO=") + c.value + "\n");
-    EXPECT_EQ(BrailleMode(), c.mode) << c.value;
-  }
+    EXPECT_EQ(BrailleMode(), c.mode);
+  });
 }
 
 }  // namespace

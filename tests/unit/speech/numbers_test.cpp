@@ -54,7 +54,8 @@ TEST(NumbersTest, NumberToWords) {
        "es novecentos e "
        "noventa e nove mil e novecentos e noventa e nove"},
   };
-  for (const Case& c : cases) EXPECT_EQ(NumberToWords(c.n), c.words) << c.n;
+  testing_support::ForEachCase(cases, &Case::n,
+                               [&](const Case& c) { EXPECT_EQ(NumberToWords(c.n), c.words); });
 }
 
 TEST(NumbersTest, WordFileNames) {
@@ -76,7 +77,8 @@ TEST(NumbersTest, WordFileNames) {
       {"milh\xE3o", "_milhao"},
       {"um", "_um"},
   };
-  for (const Case& c : cases) EXPECT_EQ(WordFileName(c.word), c.name) << c.word;
+  testing_support::ForEachCase(cases, &Case::word,
+                               [&](const Case& c) { EXPECT_EQ(WordFileName(c.word), c.name); });
 }
 
 // Runs f with a letters folder holding recordings of the given names, and returns the

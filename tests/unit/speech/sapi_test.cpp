@@ -17,6 +17,7 @@
 #include "speech/sound.h"
 #include "speech/speech.h"
 #include "speech/wav_player.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace speech {
@@ -234,11 +235,14 @@ TEST_F(SapiTest, ASapi5SpeakThatFailsBeeps) {
 }
 
 TEST_F(SapiTest, RatesInWordsPerMinute) {
-  const std::pair<int32_t, int32_t> cases[] = {
+  using Rate = std::pair<int32_t, int32_t>;
+  const Rate cases[] = {
       {-10, 58}, {-5, 101}, {-1, 157}, {0, 175},  {1, 195},
       {5, 303},  {10, 525}, {11, 525}, {-30, 58},
   };
-  for (auto [rate, wpm] : cases) EXPECT_EQ(Sapi5WordsPerMinute(rate), wpm) << rate;
+  testing_support::ForEachCase(cases, &Rate::first, [](const Rate& c) {
+    EXPECT_EQ(Sapi5WordsPerMinute(c.first), c.second);
+  });
 }
 
 // The front end opens the kind [SERVFALA] TIPOSAPI names, or keeps its own voice.
@@ -258,19 +262,19 @@ TEST_F(SapiTest, TheFrontEndChoosesTheKindOrFallsBack) {
       {"TIPOSAPI=5\nVELOCIDADE=50", true, 5},
   };
   TempFolder temp;
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::settings, [&](const Case& c) {
     temp.Write("Orvalo/Orvalo.ini",
                std::string("[TRADUTOR]\nSAPI=S\n[SERVFALA]\n") + c.settings + "\n");
     ScopedEnv xdg("XDG_CONFIG_HOME", temp.path().string());
     testing_support::ResetAll();
     SpeechStart(0, "");
-    EXPECT_EQ(SoundExternalActive(), c.external) << c.settings;
-    EXPECT_EQ(SynthKind(), c.kind) << c.settings;
+    EXPECT_EQ(SoundExternalActive(), c.external);
+    EXPECT_EQ(SynthKind(), c.kind);
     Speak("Informe nome do arquivo, pasta ou url a tocar:");
-    EXPECT_TRUE(SynthBusy(false)) << c.settings;
+    EXPECT_TRUE(SynthBusy(false));
     SpeechShutdown();
-    EXPECT_GT(CapturedBytes(), 22050u * 2) << c.settings;
-  }
+    EXPECT_GT(CapturedBytes(), 22050u * 2);
+  });
   for (const char* kind : {"4", "5", "54"}) {
     temp.Write("Orvalo/Orvalo.ini", std::string("[TRADUTOR]\nSAPI=S\n[SERVFALA]\nTIPOSAPI=") +
                                         kind + "\nVOZ=" + beyond + "\n");

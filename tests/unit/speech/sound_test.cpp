@@ -13,6 +13,7 @@
 #include "screen/screen.h"
 #include "speech/speech.h"
 #include "speech/wav_player.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace speech {
@@ -95,19 +96,18 @@ TEST_F(SoundTest, SynthOpenChoosesTheAdapterByKind) {
       {7, SynthFamily::Sapi5},   {0, SynthFamily::Sapi5}, {-1, SynthFamily::Sapi5},
       {54, SynthFamily::Sapi54},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::kind, [&](const Case& c) {
     Reset();
-    EXPECT_TRUE(SynthOpen(1, 2, 3, "", c.kind)) << c.kind;
+    EXPECT_TRUE(SynthOpen(1, 2, 3, "", c.kind));
     EXPECT_EQ(SynthKind(), c.kind);
-    for (int f = 0; f < 4; ++f)
-      EXPECT_EQ(fakes[f].opens, f == static_cast<int>(c.family) ? 1 : 0) << c.kind;
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(fakes[f].opens, f == static_cast<int>(c.family) ? 1 : 0);
     SynthSpeak("x");
     SynthStop();
     SynthClose();
-    EXPECT_EQ(Fake(c.family).spoken, std::vector<std::string>{"x"}) << c.kind;
-    EXPECT_EQ(Fake(c.family).stops, 1) << c.kind;
-    EXPECT_EQ(Fake(c.family).closes, 1) << c.kind;
-  }
+    EXPECT_EQ(Fake(c.family).spoken, std::vector<std::string>{"x"});
+    EXPECT_EQ(Fake(c.family).stops, 1);
+    EXPECT_EQ(Fake(c.family).closes, 1);
+  });
 }
 
 TEST_F(SoundTest, TheKindIsSapi5UntilOpenedAndTheSystemVoicesAreBuiltIn) {
@@ -192,15 +192,17 @@ TEST_F(SoundTest, StoppingAsksOnlyABusySynthesizerToStopExceptMarela) {
     int stops;
   };
   const Case cases[] = {{5, 0, 0}, {5, 1, 1}, {4, 0, 0}, {54, 1, 1}, {3, 0, 1}, {3, 1, 1}};
-  for (const Case& c : cases) {
-    Reset();
-    ASSERT_TRUE(SynthOpen(0, 0, 0, "", c.kind));
-    SoundSetExternalActive(true);
-    FakeSynth& fake = Fake(SynthFamilyOf(c.kind));
-    fake.busyLeft = c.busy;
-    SpeechStopAll();
-    EXPECT_EQ(fake.stops, c.stops) << c.kind << " " << c.busy;
-  }
+  testing_support::ForEachCase(
+      cases, [](const Case& c) { return std::pair(c.kind, c.busy); },
+      [&](const Case& c) {
+        Reset();
+        ASSERT_TRUE(SynthOpen(0, 0, 0, "", c.kind));
+        SoundSetExternalActive(true);
+        FakeSynth& fake = Fake(SynthFamilyOf(c.kind));
+        fake.busyLeft = c.busy;
+        SpeechStopAll();
+        EXPECT_EQ(fake.stops, c.stops);
+      });
   // Without the external path the synthesizer is left alone.
   Reset();
   ASSERT_TRUE(SynthOpen(0, 0, 0, "", 3));

@@ -147,7 +147,7 @@ TEST_F(FrontEndSpeakTest, Battery) {
       {"Battery", "80", "0", "wav _SEMENER.wav|"},
       {nullptr, nullptr, "1", "wav _SEMBAT.wav|"},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::mains, [&](const Case& c) {
     TempFolder power;
     if (c.type != nullptr) {
       power.Write("BAT0/type", c.type);
@@ -161,11 +161,11 @@ TEST_F(FrontEndSpeakTest, Battery) {
     std::string events = Events();
     if (c.type != nullptr) {
       // 80 and the percent sign are spoken by Speak.
-      EXPECT_EQ(events.substr(0, 26), "words _oitenta|wav _37.wav") << c.mains;
+      EXPECT_EQ(events.substr(0, 26), "words _oitenta|wav _37.wav");
       events = events.substr(27);
     }
-    EXPECT_EQ(events, c.events) << c.mains;
-  }
+    EXPECT_EQ(events, c.events);
+  });
 }
 
 TEST_F(FrontEndSpeakTest, SignalsAndTones) {

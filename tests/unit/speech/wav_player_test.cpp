@@ -422,7 +422,7 @@ TEST(WavHeaderTest, CanonicalHeaders) {
       {1000, 16000, 1, 16, 1036, 32000},
       {0, 22050, 2, 16, 36, 88200},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::bytes, [&](const Case& c) {
     std::vector<uint8_t> h = base::WavMakeHeader(c.bytes, c.rate, c.channels, c.bits);
     ASSERT_EQ(h.size(), 44u);
     auto at32 = [&](size_t i) { return base::ReadLe32(&h[i]); };
@@ -437,7 +437,7 @@ TEST(WavHeaderTest, CanonicalHeaders) {
     EXPECT_EQ(at16(34), c.bits);
     EXPECT_EQ(std::string(h.begin() + 36, h.begin() + 40), "data");
     EXPECT_EQ(static_cast<uint32_t>(at32(40)), c.bytes);
-  }
+  });
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "support/cases.h"
+
 namespace voicegen {
 namespace {
 
@@ -36,13 +38,13 @@ TEST(VoicegenAudio, HalvingKeepsSpeechBandAndRemovesWhatWouldAlias) {
       {200, 0.98, 1.02}, {1000, 0.98, 1.02}, {3000, 0.97, 1.03},
       {7000, 0.0, 0.01}, {9000, 0.0, 0.01},
   };
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::hz, [&](const Case& c) {
     Samples out = HalveRate(Sine(c.hz, 22050, 22050));
     ASSERT_EQ(out.size(), 11025u);
     double gain = Rms(out, 500, 10500) / (0.5 / std::sqrt(2.0));
-    EXPECT_GE(gain, c.minGain) << c.hz << " Hz";
-    EXPECT_LE(gain, c.maxGain) << c.hz << " Hz";
-  }
+    EXPECT_GE(gain, c.minGain);
+    EXPECT_LE(gain, c.maxGain);
+  });
 }
 
 TEST(VoicegenAudio, WavHeaderIsCanonicalEightBitMono11025) {
@@ -85,11 +87,13 @@ TEST(VoicegenAudio, CutsGoBesideTheGentlestRisingZeroCrossing) {
       {false, 9, 2, 10},  // only the crossing at 9 in reach: ends after 0.2 (nearer zero)
       {false, 4, 1, 4},   // none in reach
   };
-  for (const Case& c : cases) {
-    std::size_t cut =
-        c.start ? RisingZeroAfter(s, c.at, c.reach) : RisingZeroBefore(s, c.at, c.reach);
-    EXPECT_EQ(cut, c.cut) << c.start << " " << c.at << " " << c.reach;
-  }
+  testing_support::ForEachCase(
+      cases, [](const Case& c) { return std::tuple(c.start, c.at, c.reach); },
+      [&](const Case& c) {
+        std::size_t cut =
+            c.start ? RisingZeroAfter(s, c.at, c.reach) : RisingZeroBefore(s, c.at, c.reach);
+        EXPECT_EQ(cut, c.cut);
+      });
 }
 
 TEST(VoicegenAudio, EightBitConversionCentresAndClips) {
@@ -105,15 +109,15 @@ TEST(VoicegenAudio, TouchTonesCarryTheirRowAndColumnFrequencies) {
   const Case cases[] = {{'1', 697, 1209}, {'5', 770, 1336}, {'9', 852, 1477},
                         {'0', 941, 1336}, {'X', 941, 1209}, {'#', 941, 1477}};
   const double all[] = {697, 770, 852, 941, 1209, 1336, 1477};
-  for (const Case& c : cases) {
+  testing_support::ForEachCase(cases, &Case::key, [&](const Case& c) {
     Samples tone = TouchTone(c.key, 0.1);
-    ASSERT_EQ(tone.size(), 1102u) << c.key;
+    ASSERT_EQ(tone.size(), 1102u);
     double expected = std::min(Power(tone, c.low, 11025), Power(tone, c.high, 11025));
     for (double f : all) {
       if (f == c.low || f == c.high) continue;
       EXPECT_LT(Power(tone, f, 11025) * 20, expected) << c.key << " at " << f;
     }
-  }
+  });
   EXPECT_TRUE(TouchTone('A', 0.1).empty());
 }
 

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "support/cases.h"
 #include "tools/voicegen/database.h"
 #include "tools/voicegen/recordings.h"
 
@@ -12,11 +13,13 @@ namespace voicegen {
 namespace {
 
 TEST(VoicegenInventory, SegmentsAreNamedAsTheEngineSpellsThem) {
-  const std::pair<const char*, const char*> cases[] = {
+  using Segment = std::pair<const char*, const char*>;
+  const Segment cases[] = {
       {"ka", "$KA"},     {"e^w", "$EWCIRC"},   {"a~w", "$AWTIL"},   {"a~", "$ATIL"}, {"rr", "$RR"},
       {"tchi", "$TCHI"}, {"nho^", "$NHOCIRC"}, {"kwa~", "$KWATIL"}, {"s", "$S"},
   };
-  for (const auto& [segment, name] : cases) EXPECT_EQ(UnitName(segment), name) << segment;
+  testing_support::ForEachCase(cases, &Segment::first,
+                               [](const Segment& c) { EXPECT_EQ(UnitName(c.first), c.second); });
 }
 
 TEST(VoicegenInventory, NamesAreShortUniqueAndInIndexOrder) {

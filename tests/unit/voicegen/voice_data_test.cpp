@@ -11,6 +11,7 @@
 
 #include "base/cp1252.h"
 #include "engines/diphone/diphone.h"
+#include "support/cases.h"
 #include "support/fixture.h"
 
 namespace {
@@ -61,9 +62,9 @@ TEST_F(VoiceDataTest, RulesAndExceptionsGiveBrazilianPronunciation) {
       {"coração", "[ k/o^/ r/a/ s/A~w]"},
       {"saída", "[ s/a/ I/ d/a^]"},  // hiatus
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(diphone::DiphoneTranscribe(base::Utf8ToCp1252(c.word)), c.phonetic) << c.word;
-  }
+  testing_support::ForEachCase(cases, &Case::word, [&](const Case& c) {
+    EXPECT_EQ(diphone::DiphoneTranscribe(base::Utf8ToCp1252(c.word)), c.phonetic);
+  });
 }
 
 TEST_F(VoiceDataTest, OrdinaryTextFindsEveryUnit) {
