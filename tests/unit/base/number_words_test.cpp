@@ -47,6 +47,8 @@ TEST(NumberWordsTest, Words) {
       {2024, "dois mil e vinte e quatro"},
       {21000, "vinte e um mil "},
       {100000, "cem mil "},
+      // The largest run of digits the speech front end reads as a number (six digits).
+      {999999, "novecentos e noventa e nove mil e novecentos e noventa e nove"},
       {101000, "cento e um mil "},
       // Millions and beyond keep their "um"; only the last group takes the "e".
       {1000000, "um milh\xE3o "},
@@ -63,7 +65,8 @@ TEST(NumberWordsTest, Words) {
        "dois trilh\xF5"
        "es "},
       {1000000000000, "um trilh\xE3o "},
-      // The largest number, and the values beyond both ends.
+      // The largest number (Marela reads up to fifteen digits), and the values beyond
+      // both ends.
       {999999999999999,
        "novecentos e noventa e nove trilh\xF5"
        "es novecentos e noventa e nove bilh\xF5"
