@@ -5,17 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/char_class.h"
+
 namespace base {
 
 // Every byte up to and including the space counts as blank for trimming.
 constexpr bool IsBlank(unsigned char c) {
   return c <= ' ';
-}
-constexpr bool IsDigit(unsigned char c) {
-  return c >= '0' && c <= '9';
-}
-constexpr bool IsAsciiLetter(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // a..z become A..Z and every byte above 223 loses 32; other bytes stay.

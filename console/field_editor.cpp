@@ -45,10 +45,6 @@ FieldState& Field() {
   return State().field;
 }
 
-bool IsLetterOrHigh(unsigned char c) {
-  return base::IsAsciiLetter(c) || c >= 128;
-}
-
 // The character at a 1-based position; a space outside the text.
 unsigned char At(int position) {
   const std::string& text = Field().text;
@@ -123,7 +119,7 @@ void NextWord() {
       while (p <= length && base::IsDigit(At(p))) ++p;
     } else {
       ++p;
-      while (p <= length && IsLetterOrHigh(At(p))) ++p;
+      while (p <= length && base::IsWordByte(At(p))) ++p;
     }
   }
   if (p <= length && At(p) == ' ')
@@ -144,8 +140,8 @@ void PreviousWord() {
   if (p >= 1) {
     if (base::IsDigit(At(p))) {
       while (p >= 1 && base::IsDigit(At(p))) --p;
-    } else if (IsLetterOrHigh(At(p))) {
-      while (p >= 1 && IsLetterOrHigh(At(p))) --p;
+    } else if (base::IsWordByte(At(p))) {
+      while (p >= 1 && base::IsWordByte(At(p))) --p;
     } else {
       // A symbol is a word of its own; without this step the cursor would stay put.
       --p;
@@ -168,11 +164,6 @@ void DeleteWord() {
   int b = f.cursor;
   PreviousWord();
   for (int i = 0; i < b - a; ++i) DeleteAtCursor(i == 0 ? Prompt::Del : Prompt::None);
-}
-
-bool IsConsonant(unsigned char c) {
-  static constexpr std::string_view kConsonants = "BCDFGHJKLMNPQRSTVXZ";
-  return kConsonants.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // F1: reads the word after the cursor, spelling one made only of consonants.
@@ -198,10 +189,10 @@ void ReadNextWord() {
     while (base::IsDigit(at(p))) ++p;
     speech::Speak(std::string_view(text).substr(static_cast<size_t>(start - 1),
                                                 static_cast<size_t>(p - start)));
-  } else if (IsLetterOrHigh(c)) {
+  } else if (base::IsWordByte(c)) {
     bool onlyConsonants = true;
-    while (IsLetterOrHigh(at(p))) {
-      if (!IsConsonant(base::UpperByte(at(p)))) onlyConsonants = false;
+    while (base::IsWordByte(at(p))) {
+      if (!base::IsConsonant(at(p))) onlyConsonants = false;
       ++p;
     }
     std::string_view word = std::string_view(text).substr(static_cast<size_t>(start - 1),

@@ -54,11 +54,6 @@ bool IsFieldSeparator(unsigned char c) {
   return c == '!' || c == ':' || c == '?' || c == '|' || (c >= 176 && c <= 223);
 }
 
-bool IsReviewConsonant(unsigned char c) {
-  static constexpr std::string_view kConsonants = "BCDFGHJKLMNPQRSTVWXYZ";
-  return kConsonants.find(static_cast<char>(base::UpperByte(c))) != std::string_view::npos;
-}
-
 std::string RowText(int row) {
   std::string text;
   for (int column = 1; column <= screen::kColumns; ++column)
@@ -94,7 +89,7 @@ void ReadWordAt(int startBelow, int limit) {
     return;
   }
   bool consonants = std::all_of(text.begin(), text.end(), [](char c) {
-    return IsReviewConsonant(static_cast<unsigned char>(c));
+    return base::IsConsonant(static_cast<unsigned char>(c));
   });
   if (consonants)
     speech::SpellText(text);
@@ -287,17 +282,13 @@ void GoToPosition() {
   r.column = digits[2] * 10 + digits[3];
 }
 
-bool IsLetter(unsigned char c) {
-  return base::IsAsciiLetter(c);
-}
-
 void GoToFirstLetter(bool fromTop) {
   ReviewState& r = Review();
   for (int i = 0; i < screen::kRows * screen::kColumns; ++i) {
     int cell = fromTop ? i : screen::kRows * screen::kColumns - 1 - i;
     int row = cell / screen::kColumns + 1;
     int column = cell % screen::kColumns + 1;
-    if (IsLetter(CharAt(row, column))) {
+    if (base::IsAsciiLetter(CharAt(row, column))) {
       r.row = row;
       r.column = column;
       ReadLine(row);

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "base/bytes.h"
+#include "base/number_words.h"
 #include "base/wav_header.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
@@ -17,25 +17,6 @@
 namespace speech {
 namespace {
 
-constexpr const char* kUnits[10] = {"zero",  "um",   "dois", "tres", "quatro",
-                                    "cinco", "seis", "sete", "oito", "nove"};
-constexpr const char* kTeens[10] = {"dez",    "onze",      "doze",      "treze",   "quatorze",
-                                    "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
-constexpr const char* kTens[10] = {"",          "",         "vinte",   "trinta",  "quarenta",
-                                   "cinquenta", "sessenta", "setenta", "oitenta", "noventa"};
-constexpr const char* kHundreds[10] = {
-    "",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
-    "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
-// Scale words of the first four groups of three digits; each ends with a space.
-constexpr const char* kScaleOne[4] = {"trilh\xE3o ", "bilh\xE3o ", "milh\xE3o ", "mil "};
-constexpr const char* kScaleMany[4] = {
-    "trilh\xF5"
-    "es ",
-    "bilh\xF5"
-    "es ",
-    "milh\xF5"
-    "es ",
-    "mil "};
 constexpr const char* kWeekdays[7] = {"Domingo", "Segunda", "Terca", "Quarta",
                                       "Quinta",  "Sexta",   "Sabado"};
 constexpr const char* kMonths[13] = {"",        "Janeiro",  "Fevereiro", "Marco",  "Abril",
@@ -43,25 +24,6 @@ constexpr const char* kMonths[13] = {"",        "Janeiro",  "Fevereiro", "Marco"
                                      "Outubro", "Novembro", "Dezembro"};
 
 constexpr size_t kMaxSamples = 30000;
-
-std::string ThreeDigits(int h, int t, int u) {
-  if (h == 0 && t == 0 && u == 0) return "";
-  if (h == 1 && t == 0 && u == 0) return "cem";
-  std::string words;
-  if (h != 0) {
-    words = kHundreds[h];
-    if (t == 0 && u == 0) return words;
-    words += " e ";
-  }
-  if (t == 1) return words + kTeens[u];
-  if (t != 0) {
-    words += kTens[t];
-    if (u == 0) return words;
-    words += " e ";
-  }
-  if (u != 0) words += kUnits[u];
-  return words;
-}
 
 // Day of the week, 0 = Sunday, of a Gregorian date.
 int Weekday(int day, int month, int year) {
@@ -88,43 +50,17 @@ void PlayCollected(std::vector<uint8_t>& samples, std::string& names) {
 
 }  // namespace
 
-std::string NumberToWords(int64_t n) {
-  if (n == 0) return "zero";
-  if (n < 0 || n > 999999999999999LL) return "";
-  std::string digits = base::Decimal(n);
-  digits.insert(0, 15 - digits.size(), '0');
-  std::string groups[5];
-  int lastNonEmpty = -1;
-  for (int g = 0; g < 5; ++g) {
-    int h = digits[g * 3] - '0', t = digits[g * 3 + 1] - '0', u = digits[g * 3 + 2] - '0';
-    groups[g] = ThreeDigits(h, t, u);
-    if (g < 4 && !groups[g].empty()) {
-      bool one = h == 0 && t == 0 && u == 1;
-      groups[g] += " ";
-      groups[g] += one ? kScaleOne[g] : kScaleMany[g];
-    }
-    if (!groups[g].empty()) lastNonEmpty = g;
-  }
-  std::string result;
-  bool earlier = false;
-  for (int g = 0; g < 5; ++g) {
-    if (groups[g].empty()) continue;
-    if (g == lastNonEmpty && earlier) result += "e ";
-    result += groups[g];
-    earlier = true;
-  }
-  // One thousand is said mil, not um mil.
-  if (result.rfind("um mil", 0) == 0 && result.rfind("um milh", 0) != 0) result.erase(0, 3);
-  return result;
-}
-
 std::string WordFileName(std::string_view word) {
   std::string name;
   for (char c : word) {
     if (c == '\xE3')
       c = 'a';
+    else if (c == '\xEA')
+      c = 'e';
     else if (c == '\xF5')
       c = 'o';
+    else if (c == '\xFC')
+      c = 'u';
     name += c;
   }
   if (name == "dezessete") name = "dezeset";
@@ -169,10 +105,10 @@ void SpeakWords(std::string_view words, Gender gender) {
 }
 
 void SpeakHoursMinutes(int hours, int minutes) {
-  SpeakWords(NumberToWords(hours), Gender::Feminine);
+  SpeakWords(base::NumberWords(hours), Gender::Feminine);
   PlaySoundName(hours < 2 ? "_hora" : "_horas");
   if (minutes != 0) {
-    SpeakWords(NumberToWords(minutes), Gender::Masculine);
+    SpeakWords(base::NumberWords(minutes), Gender::Masculine);
     PlaySoundName(minutes < 2 ? "_minuto" : "_minutos");
   }
 }
@@ -188,13 +124,13 @@ void SpeakDate(int day, int month, int year) {
   if (day == 1)
     PlaySoundName("_primeir");
   else
-    SpeakWords(NumberToWords(day), Gender::Masculine);
+    SpeakWords(base::NumberWords(day), Gender::Masculine);
   PlaySoundName("_de");
   if (month >= 1 && month <= 12) PlaySoundName("_" + std::string(kMonths[month]).substr(0, 7));
   PlaySoundName("_de");
-  if (year >= 2000) SpeakWords(NumberToWords(2000), Gender::Masculine);
+  if (year >= 2000) SpeakWords(base::NumberWords(2000), Gender::Masculine);
   if (year > 2000) PlaySoundName("_e");
-  if (year % 100 != 0) SpeakWords(NumberToWords(year % 100), Gender::Masculine);
+  if (year % 100 != 0) SpeakWords(base::NumberWords(year % 100), Gender::Masculine);
 }
 
 void SpeakToday() {

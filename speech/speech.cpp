@@ -1,6 +1,7 @@
 // Speaking text, characters, prompts and signals, and writing while speaking.
 #include "speech/speech.h"
 
+#include "base/number_words.h"
 #include "base/wav_header.h"
 #include "engines/diphone/diphone.h"
 #include "host/fs/files.h"
@@ -68,11 +69,9 @@ std::string CharacterFolder() {
   return folder.empty() ? Front().lettersFolder : folder;
 }
 
+// A run the built-in voice reads at once: words and the spaces between them.
 bool IsWordChar(unsigned char c) {
-  return c == ' ' || base::IsAsciiLetter(c) || c >= 128;
-}
-bool IsLetter(unsigned char c) {
-  return base::IsAsciiLetter(c) || c >= 128;
+  return c == ' ' || base::IsWordByte(c);
 }
 
 void WaitWhileBusy() {
@@ -145,7 +144,7 @@ void SpeakBuiltIn(std::string_view input) {
       if (hyphen || run.size() >= 7)
         SpellText(run);
       else
-        SpeakWords(NumberToWords(std::stoll(std::string(run))), Gender::Masculine);
+        SpeakWords(base::NumberWords(std::stoll(std::string(run))), Gender::Masculine);
       at = end;
       continue;
     }
@@ -161,7 +160,7 @@ void SpeakBuiltIn(std::string_view input) {
       at = end;
       // Hyphenated words are spoken as one run.
       if (at + 1 < text.size() && text[at] == '-' &&
-          IsLetter(static_cast<unsigned char>(text[at + 1])))
+          base::IsWordByte(static_cast<unsigned char>(text[at + 1])))
         ++at;
       continue;
     }

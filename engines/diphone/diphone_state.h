@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/char_class.h"
+#include "base/exception_words.h"
 #include "engines/diphone/diphone.h"
 #include "host/fs/files.h"
 
@@ -21,7 +23,6 @@ inline constexpr size_t kOutputMax = 11;
 inline constexpr int kBucketFirst = 32;
 inline constexpr int kBucketCount = 64;
 
-inline constexpr size_t kExceptionMax = 15000;
 // Lines of the language files are read up to this many bytes; the rest of a line is
 // dropped.
 inline constexpr size_t kLineMax = 255;
@@ -37,12 +38,6 @@ struct Rule {
   std::string output;
 };
 
-// palavra_alias: a word of the exception table and what it is read as.
-struct palavra_alias {
-  std::string word;
-  std::string alias;
-};
-
 struct IndexRecord {
   std::string name;  // upper case, at most 8 characters
   uint16_t length = 0;
@@ -52,7 +47,7 @@ struct IndexRecord {
 struct DiphoneState {
   // Letter-to-sound tables. A bucket keeps its rules in file order.
   std::array<std::vector<Rule>, kBucketCount> buckets;
-  std::vector<palavra_alias> exceptions;
+  std::vector<base::ExceptionWord> exceptions;  // sorted by word
 
   // Database.
   bool open = false;
@@ -81,16 +76,16 @@ struct DiphoneState {
 
 DiphoneState& State();
 
-// Character classes of the letter-to-sound rules.
-constexpr bool IsVowel(unsigned char c) {
-  return c != 0 &&
-         std::string_view("AEIOUaeiou").find(static_cast<char>(c)) != std::string_view::npos;
-}
+// Character classes of the letter-to-sound rules, which see the ASCII letters only (the
+// accents are marks of their own by then).
 constexpr bool IsLetter(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return base::IsAsciiLetter(c);
+}
+constexpr bool IsVowel(unsigned char c) {
+  return IsLetter(c) && base::IsVowel(c);
 }
 constexpr bool IsConsonant(unsigned char c) {
-  return IsLetter(c) && !IsVowel(c);
+  return IsLetter(c) && base::IsConsonant(c);
 }
 constexpr bool IsMark(unsigned char c) {
   return c == '"' || c == '\'' || c == '^' || c == '`' || c == '~';

@@ -76,19 +76,8 @@ void LoadRules(std::string_view content) {
 }
 
 void LoadExceptions(std::string_view content) {
-  DiphoneState& state = State();
-  LineReader reader(content);
-  std::string line;
-  while (state.exceptions.size() < kExceptionMax && reader.Next(line)) {
-    if (line.empty()) continue;
-    // A line without "=" gives a word ending in "|", which no word of a text can equal.
-    line += "|=|";
-    size_t equals = line.find('=');
-    size_t bar = line.find('|', equals + 1);
-    state.exceptions.push_back({line.substr(0, equals), line.substr(equals + 1, bar - equals - 1)});
-  }
-  std::sort(state.exceptions.begin(), state.exceptions.end(),
-            [](const palavra_alias& a, const palavra_alias& b) { return a.word < b.word; });
+  base::ParseExceptionWords(content, base::kExceptionWordsMax, base::ExceptionCase::AsWritten,
+                            State().exceptions);
 }
 
 }  // namespace internal

@@ -128,15 +128,12 @@ struct WordInfo {
 
 // Whole-word exceptions; a final s or m is peeled off and the rest looked up again.
 void ApplyException(std::string& word) {
-  const std::vector<palavra_alias>& table = State().exceptions;
+  const std::vector<base::ExceptionWord>& table = State().exceptions;
   if (table.empty()) return;
   std::string stem = word;
   std::string suffix;
   while (true) {
-    auto found = std::lower_bound(
-        table.begin(), table.end(), stem,
-        [](const palavra_alias& entry, const std::string& key) { return entry.word < key; });
-    if (found != table.end() && found->word == stem) {
+    if (const base::ExceptionWord* found = base::FindExceptionWord(table, stem)) {
       word = found->alias + suffix;
       return;
     }

@@ -1,6 +1,6 @@
 // Marela's one state: abbreviations, rules and exceptions, the prosody tables, the
-// diphone list, the factors and the per-utterance timing state; and the character
-// classes the stages share.
+// diphone list, the factors and the per-utterance timing state; and the pause signs the
+// stages share.
 #pragma once
 
 #include <array>
@@ -9,13 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/exception_words.h"
 #include "engines/marela/marela.h"
 
 namespace marela::internal {
 
 inline constexpr size_t kAbbreviationMax = 2000;
-inline constexpr size_t kExceptionMax = 15000;
-inline constexpr size_t kExceptionLineMax = 255;
 inline constexpr size_t kDurationMax = 100;
 inline constexpr size_t kKeywordMax = 1000;
 inline constexpr size_t kPatternMax = 300;
@@ -34,12 +33,6 @@ struct Rule {
   std::string target;
   std::string right;
   std::string output;
-};
-
-// palavra_alias: an exception word and what it is read as.
-struct palavra_alias {
-  std::string word;
-  std::string alias;
 };
 
 struct Duration {
@@ -69,7 +62,7 @@ struct MarelaState {
 
   // Rule buckets by the target's first character, 32..255; file order within a bucket.
   std::array<std::vector<Rule>, 224> buckets;
-  std::vector<palavra_alias> exceptions;  // sorted by word
+  std::vector<base::ExceptionWord> exceptions;  // sorted by word
 
   std::vector<Duration> durations;
   std::vector<TChave> keywords;  // sorted by keyword
@@ -90,10 +83,7 @@ struct MarelaState {
 
 MarelaState& State();
 
-// Character classes (Windows-1252 bytes).
-bool IsLetter(unsigned char c);
-bool IsConsonant(unsigned char c);
-bool IsVowel(unsigned char c);
+// The signs the normalizer keeps in the text, where the prosody pauses: space ! ( ) , . : ; ?
 bool IsPauseSign(unsigned char c);
 
 // The 1-based position of the stressed letter of an upper-case word, or 0.

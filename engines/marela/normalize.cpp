@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "base/number_words.h"
 #include "engines/marela/marela_state.h"
 
 namespace marela {
@@ -242,24 +243,6 @@ const char* const kCharacterNames[221] = {
     "U circunflexo",
     "U com trema",
 };
-const char* const kUnits[10] = {"zero",  "um",   "dois", "tr\xEAs", "quatro",
-                                "cinco", "seis", "sete", "oito",    "nove"};
-const char* const kTeens[10] = {"dez",    "onze",      "doze",      "treze",   "quatorze",
-                                "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
-const char* const kTens[10] = {"",
-                               "",
-                               "vinte",
-                               "trinta",
-                               "quarenta",
-                               ("cinq\xFC"
-                                "enta"),
-                               "sessenta",
-                               "setenta",
-                               "oitenta",
-                               "noventa"};
-const char* const kHundreds[10] = {"cem",          "cento",      "duzentos",   "trezentos",
-                                   "quatrocentos", "quinhentos", "seiscentos", "setecentos",
-                                   "oitocentos",   "novecentos"};
 const char* const kOrdinalUnits[10] = {"",       "primeiro", "segundo",   "terceiro", "quarto",
                                        "quinto", "sexto",    "s\xE9timo", "oitavo",   "nono"};
 const char* const kOrdinalTens[10] = {"",
@@ -283,16 +266,6 @@ const char* const kOrdinalHundreds[10] = {"",
                                           "septigent\xE9simo",
                                           "octigent\xE9simo",
                                           "nongent\xE9simo"};
-
-const char* const kScaleSingular[5] = {"trilh\xE3o ", "bilh\xE3o ", "milh\xE3o ", "mil ", ""};
-const char* const kScalePlural[5] = {
-    "trilh\xF5"
-    "es ",
-    "bilh\xF5"
-    "es ",
-    "milh\xF5"
-    "es ",
-    "mil ", ""};
 
 constexpr size_t kNumberDigitsMax = 15;
 
@@ -320,54 +293,9 @@ std::string CharacterName(unsigned char c) {
   return c < 221 ? kCharacterNames[c] : "";
 }
 
-bool IsDigit(unsigned char c) {
-  return base::IsDigit(c);
-}
-
-std::string Group(int hundreds, int tens, int units) {
-  if (hundreds == 1 && tens == 0 && units == 0) return kHundreds[0];
-  std::string text;
-  if (hundreds != 0) {
-    text += kHundreds[hundreds];
-    if (tens != 0 || units != 0) text += " e ";
-  }
-  if (tens == 1) {
-    text += kTeens[units];
-  } else {
-    if (tens != 0) {
-      text += kTens[tens];
-      if (units != 0) text += " e ";
-    }
-    if (units != 0) text += kUnits[units];
-  }
-  return text;
-}
-
+// The cardinal words of a number of at most kNumberDigitsMax digits.
 std::string CardinalWords(uint64_t value) {
-  if (value == 0) return kUnits[0];
-  std::string digits = std::to_string(value);
-  digits.insert(0, kNumberDigitsMax - digits.size(), '0');
-  std::string groups[5];
-  int last = -1;
-  for (int g = 0; g < 5; ++g) {
-    int h = digits[g * 3] - '0', t = digits[g * 3 + 1] - '0', u = digits[g * 3 + 2] - '0';
-    if (h == 0 && t == 0 && u == 0) continue;
-    groups[g] = Group(h, t, u);
-    if (g < 4)
-      groups[g] +=
-          std::string(" ") + (h == 0 && t == 0 && u == 1 ? kScaleSingular[g] : kScalePlural[g]);
-    last = g;
-  }
-  std::string text;
-  bool earlier = false;
-  for (int g = 0; g < 5; ++g) {
-    if (groups[g].empty()) continue;
-    if (g == last && earlier) text += "e ";
-    text += groups[g];
-    earlier = true;
-  }
-  if (text.rfind("um mil", 0) == 0 && text.rfind("um milh", 0) != 0) text.erase(0, 3);
-  return text;
+  return base::NumberWords(static_cast<int64_t>(value));
 }
 
 std::string Feminine(std::string word) {
@@ -377,7 +305,7 @@ std::string Feminine(std::string word) {
 
 std::string OrdinalWords(uint64_t value, Gender gender) {
   if (value >= 2000) return CardinalWords(value);
-  if (value == 0) return kUnits[0];
+  if (value == 0) return CardinalWords(0);
   int digits[4] = {static_cast<int>(value % 10), static_cast<int>(value / 10 % 10),
                    static_cast<int>(value / 100 % 10), static_cast<int>(value / 1000 % 10)};
   std::string text;
@@ -415,13 +343,13 @@ class Normalizer {
     if (c == '-' && at_ >= 1 && At(at_ - 1) == ' ' && Has(at_ + 1) && At(at_ + 1) == ' ') {
       out_ += ',';
       ++at_;
-    } else if (c == '-' && Has(at_ + 1) && IsDigit(At(at_ + 1))) {
+    } else if (c == '-' && Has(at_ + 1) && base::IsDigit(At(at_ + 1))) {
       out_ += "menos ";
       ++at_;
-    } else if (IsDigit(c)) {
+    } else if (base::IsDigit(c)) {
       out_ += ReadNumber();
       out_ += ' ';
-      while (Has(at_ + 1) && (At(at_) == ',' || At(at_) == '.') && IsDigit(At(at_ + 1))) {
+      while (Has(at_ + 1) && (At(at_) == ',' || At(at_) == '.') && base::IsDigit(At(at_ + 1))) {
         out_ += At(at_) == ',' ? "v\xEDrgula " : "ponto ";
         ++at_;
         out_ += ReadNumber();
@@ -429,7 +357,7 @@ class Normalizer {
       }
       numberRead_ = true;
       numberEnd_ = at_;
-    } else if ((c == 'R' || c == 'r') && At(at_ + 1) == '$' && !IsLetter(Before(at_))) {
+    } else if ((c == 'R' || c == 'r') && At(at_ + 1) == '$' && !base::IsLetter(Before(at_))) {
       at_ += 2;
       out_ += Money(kReal, kReais);
     } else if (c == kEuro) {
@@ -438,7 +366,7 @@ class Normalizer {
         out_ += lastValue_ == 1 ? kEuro1 : kEuros;
       else
         out_ += Money(kEuro1, kEuros);
-    } else if (IsLetter(c)) {
+    } else if (base::IsLetter(c)) {
       std::string word = ReadWord();
       const std::string* expansion = nullptr;
       // An abbreviation's dot is read wherever the text pauses after it: before a space,
@@ -464,7 +392,7 @@ class Normalizer {
     } else if (c == '.' && Has(at_ + 1) && At(at_ + 1) != ' ') {
       out_ += " " + CharacterName('.') + " ";
       ++at_;
-    } else if (IsKeptSign(c)) {
+    } else if (IsPauseSign(c)) {
       out_ += static_cast<char>(c);
       ++at_;
     } else if (c == '\t' || c == '\n' || c == '\r') {
@@ -481,7 +409,7 @@ class Normalizer {
   // break or a pause mark.
   bool EndsWord(size_t i) const {
     unsigned char c = At(i);
-    return !Has(i) || IsKeptSign(c) || c == '\t' || c == '\n' || c == '\r' || c == kEnDash ||
+    return !Has(i) || IsPauseSign(c) || c == '\t' || c == '\n' || c == '\r' || c == kEnDash ||
            c == kEmDash || c == kEllipsis;
   }
 
@@ -497,21 +425,17 @@ class Normalizer {
   std::string Money(const char* one, const char* many) {
     size_t at = at_;
     while (At(at) == ' ') ++at;
-    if (!IsDigit(At(at))) return std::string(" ") + one + " ";
+    if (!base::IsDigit(At(at))) return std::string(" ") + one + " ";
     at_ = at;
     std::string words = ReadNumber() + " " + (lastValue_ == 1 ? one : many);
-    if (At(at_) == ',' && IsDigit(At(at_ + 1)) && IsDigit(At(at_ + 2)) && !IsDigit(At(at_ + 3))) {
+    if (At(at_) == ',' && base::IsDigit(At(at_ + 1)) && base::IsDigit(At(at_ + 2)) &&
+        !base::IsDigit(At(at_ + 3))) {
       int cents = (At(at_ + 1) - '0') * 10 + (At(at_ + 2) - '0');
       at_ += 3;
       if (cents != 0)
         words += " e " + CardinalWords(cents) + (cents == 1 ? " centavo" : " centavos");
     }
     return words + " ";
-  }
-
-  static bool IsKeptSign(unsigned char c) {
-    return c == ' ' || c == '!' || c == '(' || c == ')' || c == ',' || c == '.' || c == ':' ||
-           c == ';' || c == '?';
   }
 
   const std::string* LookUp(const std::string& word) const {
@@ -526,10 +450,10 @@ class Normalizer {
     bool consonantsOnly = true;
     while (Has(at_)) {
       unsigned char c = At(at_);
-      if (IsLetter(c)) {
-        if (!IsConsonant(c)) consonantsOnly = false;
+      if (base::IsLetter(c)) {
+        if (!base::IsConsonant(c)) consonantsOnly = false;
         ++at_;
-      } else if (c == '-' && at_ > start && IsLetter(At(at_ - 1))) {
+      } else if (c == '-' && at_ > start && base::IsLetter(At(at_ - 1))) {
         ++at_;
       } else {
         break;
@@ -547,7 +471,7 @@ class Normalizer {
     // A run of digits and hyphens holding a hyphen is read sign by sign.
     size_t end = at_;
     bool hyphen = false;
-    while (Has(end) && (IsDigit(At(end)) || At(end) == '-')) {
+    while (Has(end) && (base::IsDigit(At(end)) || At(end) == '-')) {
       hyphen = hyphen || At(end) == '-';
       ++end;
     }
@@ -555,11 +479,11 @@ class Normalizer {
       lastValue_ = 0;
       std::string words;
       for (; at_ < end; ++at_)
-        words += std::string(" ") + (At(at_) == '-' ? "tra\xE7o" : kUnits[At(at_) - '0']);
+        words += std::string(" ") + (At(at_) == '-' ? "tra\xE7o" : CardinalWords(At(at_) - '0'));
       return words;
     }
     std::string zeros;
-    while (At(at_) == '0' && IsDigit(At(at_ + 1)) && Has(at_ + 1)) {
+    while (At(at_) == '0' && base::IsDigit(At(at_ + 1)) && Has(at_ + 1)) {
       zeros += "zero ";
       ++at_;
     }
@@ -567,12 +491,12 @@ class Normalizer {
     size_t digits = 0;
     while (Has(at_) && digits < kNumberDigitsMax) {
       unsigned char c = At(at_);
-      if (IsDigit(c)) {
+      if (base::IsDigit(c)) {
         value = value * 10 + (c - '0');
         ++digits;
         ++at_;
-      } else if (c == '.' && IsDigit(At(at_ + 1)) && IsDigit(At(at_ + 2)) && IsDigit(At(at_ + 3)) &&
-                 !IsDigit(At(at_ + 4)) && Has(at_ + 3)) {
+      } else if (c == '.' && base::IsDigit(At(at_ + 1)) && base::IsDigit(At(at_ + 2)) &&
+                 base::IsDigit(At(at_ + 3)) && !base::IsDigit(At(at_ + 4)) && Has(at_ + 3)) {
         ++at_;  // a thousands separator
       } else {
         break;
@@ -604,81 +528,6 @@ class Normalizer {
 };
 
 }  // namespace
-
-bool IsLetter(unsigned char c) {
-  if (base::IsAsciiLetter(c)) return true;
-  switch (c) {
-    case 0xC0:
-    case 0xC1:
-    case 0xC2:
-    case 0xC3:
-    case 0xC7:
-    case 0xC9:
-    case 0xCA:
-    case 0xCC:
-    case 0xCD:
-    case 0xD1:
-    case 0xD3:
-    case 0xD4:
-    case 0xD5:
-    case 0xD9:
-    case 0xDA:
-    case 0xDC:
-    case 0xE0:
-    case 0xE1:
-    case 0xE2:
-    case 0xE3:
-    case 0xE7:
-    case 0xE9:
-    case 0xEA:
-    case 0xEC:
-    case 0xED:
-    case 0xF1:
-    case 0xF3:
-    case 0xF4:
-    case 0xF5:
-    case 0xF9:
-    case 0xFA:
-    case 0xFC:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsConsonant(unsigned char c) {
-  if (c == 0xC7 || c == 0xD1 || c == 0xE7 || c == 0xF1) return true;
-  unsigned char upper = base::UpperByte(c);
-  return upper >= 'B' && upper <= 'Z' && upper != 'E' && upper != 'I' && upper != 'O' &&
-         upper != 'U';
-}
-
-bool IsVowel(unsigned char c) {
-  switch (base::UpperByte(c)) {
-    case 'A':
-    case 'E':
-    case 'I':
-    case 'O':
-    case 'U':
-    case 0xC0:
-    case 0xC1:
-    case 0xC2:
-    case 0xC3:
-    case 0xC9:
-    case 0xCA:
-    case 0xCC:
-    case 0xCD:
-    case 0xD3:
-    case 0xD4:
-    case 0xD5:
-    case 0xD9:
-    case 0xDA:
-    case 0xDC:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool IsPauseSign(unsigned char c) {
   return c == ' ' || c == '!' || c == '(' || c == ')' || c == ',' || c == '.' || c == ':' ||

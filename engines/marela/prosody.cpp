@@ -59,7 +59,7 @@ std::string Cut(std::string_view text, size_t length) {
 }
 
 bool IsNameChar(unsigned char c) {
-  return c == '2' || c == '@' || c == '_' || IsLetter(c);
+  return c == '2' || c == '@' || c == '_' || base::IsLetter(c);
 }
 
 std::string UpperKey(std::string_view text) {
@@ -258,13 +258,13 @@ std::vector<std::string> MarelaClassify(std::string_view text) {
       while (at < text.size() && text[at] == '.') ++at;
       wordClass = ".-";
       token = ".";
-    } else if (!IsLetter(c)) {
+    } else if (!base::IsLetter(c)) {
       wordClass = std::string(2, static_cast<char>(c));
       token = std::string(1, static_cast<char>(c));
       ++at;
     } else {
       size_t start = at;
-      while (at < text.size() && IsLetter(static_cast<unsigned char>(text[at]))) ++at;
+      while (at < text.size() && base::IsLetter(static_cast<unsigned char>(text[at]))) ++at;
       token = std::string(text.substr(start, at - start));
       std::string upper = base::UpperLatin1(token);
       auto found = std::lower_bound(

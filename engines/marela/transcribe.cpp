@@ -88,7 +88,7 @@ bool LeftMatches(const Word& w, int p, const std::string& pattern) {
     unsigned char m = static_cast<unsigned char>(pattern[k]);
     switch (m) {
       case '#':
-        if (!w.Inside(c) || !IsVowel(w[c])) return false;
+        if (!w.Inside(c) || !base::IsVowel(w[c])) return false;
         --c;
         break;
       case '%':
@@ -100,7 +100,7 @@ bool LeftMatches(const Word& w, int p, const std::string& pattern) {
         break;
       case '_':
         if (c == 0) break;
-        if (!w.Inside(c) || !IsVowel(w[c])) return false;
+        if (!w.Inside(c) || !base::IsVowel(w[c])) return false;
         --c;
         break;
       case '|':
@@ -121,7 +121,7 @@ bool RightMatches(const Word& w, int p, size_t targetLength, const std::string& 
   for (unsigned char m : pattern) {
     switch (m) {
       case '#':
-        if (!w.Inside(c) || !IsVowel(w[c])) return false;
+        if (!w.Inside(c) || !base::IsVowel(w[c])) return false;
         ++c;
         break;
       case '%':
@@ -132,7 +132,7 @@ bool RightMatches(const Word& w, int p, size_t targetLength, const std::string& 
         ++c;
         break;
       case '*':
-        if (!w.Inside(c) || !IsConsonant(w[c]) || IsLR(w[c])) return false;
+        if (!w.Inside(c) || !base::IsConsonant(w[c]) || IsLR(w[c])) return false;
         break;
       case '+':
         if (!w.Inside(c) || !IsEI(w[c])) return false;
@@ -140,7 +140,7 @@ bool RightMatches(const Word& w, int p, size_t targetLength, const std::string& 
         break;
       case '[':
         if (c > w.size()) break;
-        if (!w.Inside(c) || !IsConsonant(w[c]) || IsH(w[c])) return false;
+        if (!w.Inside(c) || !base::IsConsonant(w[c]) || IsH(w[c])) return false;
         break;
       case '\\':
         if (w.Inside(c) && IsS(w[c])) ++c;
@@ -228,13 +228,11 @@ void TranscribeWord(const std::string& text, int stress, std::vector<std::string
 }
 
 std::string LookUpException(std::string word) {
-  const std::vector<palavra_alias>& table = State().exceptions;
+  const std::vector<base::ExceptionWord>& table = State().exceptions;
   std::string suffix;
   while (!word.empty()) {
-    auto found = std::lower_bound(
-        table.begin(), table.end(), word,
-        [](const palavra_alias& entry, const std::string& key) { return entry.word < key; });
-    if (found != table.end() && found->word == word) return found->alias + suffix;
+    if (const base::ExceptionWord* found = base::FindExceptionWord(table, word))
+      return found->alias + suffix;
     char last = word.back();
     if (last != 'S' && last != 'M') break;
     suffix.insert(suffix.begin(), last);
@@ -360,18 +358,8 @@ void MarelaParseRules(std::string_view content) {
 }
 
 void MarelaParseExceptions(std::string_view content) {
-  MarelaState& state = State();
-  for (std::string_view raw : SplitLines(content)) {
-    if (state.exceptions.size() >= kExceptionMax) break;
-    std::string line = base::UpperLatin1(raw.substr(0, kExceptionLineMax));
-    if (line.empty()) continue;
-    line += "|=|";
-    size_t equals = line.find('=');
-    size_t bar = line.find('|', equals + 1);
-    state.exceptions.push_back({line.substr(0, equals), line.substr(equals + 1, bar - equals - 1)});
-  }
-  std::sort(state.exceptions.begin(), state.exceptions.end(),
-            [](const palavra_alias& a, const palavra_alias& b) { return a.word < b.word; });
+  base::ParseExceptionWords(content, base::kExceptionWordsMax, base::ExceptionCase::Upper,
+                            State().exceptions);
 }
 
 bool MarelaLoadRules(std::string_view nrlPath, std::string_view excPath) {

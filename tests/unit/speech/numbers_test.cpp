@@ -1,4 +1,4 @@
-// Number words, and times and dates spoken from recorded words.
+// Number words, times and dates spoken from recorded words.
 #include "speech/numbers.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/number_words.h"
 #include "base/wav_header.h"
 #include "speech/speech.h"
 #include "speech/wav_player.h"
@@ -17,46 +18,6 @@ namespace {
 
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;
-
-TEST(NumbersTest, NumberToWords) {
-  struct Case {
-    int64_t n;
-    const char* words;
-  };
-  const Case cases[] = {
-      {0, "zero"},
-      {7, "sete"},
-      {15, "quinze"},
-      {20, "vinte"},
-      {21, "vinte e um"},
-      {100, "cem"},
-      {101, "cento e um"},
-      {110, "cento e dez"},
-      {200, "duzentos"},
-      {999, "novecentos e noventa e nove"},
-      {1000, "mil "},
-      {1001, "mil e um"},
-      {1100, "mil e cem"},
-      {2000, "dois mil "},
-      {2024, "dois mil e vinte e quatro"},
-      {21000, "vinte e um mil "},
-      {1000000, "um milh\xE3o "},
-      {2500000,
-       "dois milh\xF5"
-       "es e quinhentos mil "},
-      {1001000, "um milh\xE3o e um mil "},  // only a leading "um mil" loses its "um"
-      {1000000000, "um bilh\xE3o "},
-      {999999999999999,
-       "novecentos e noventa e nove trilh\xF5"
-       "es novecentos e noventa e nove "
-       "bilh\xF5"
-       "es novecentos e noventa e nove milh\xF5"
-       "es novecentos e "
-       "noventa e nove mil e novecentos e noventa e nove"},
-  };
-  testing_support::ForEachCase(cases, &Case::n,
-                               [&](const Case& c) { EXPECT_EQ(NumberToWords(c.n), c.words); });
-}
 
 TEST(NumbersTest, WordFileNames) {
   struct Case {
@@ -76,6 +37,11 @@ TEST(NumbersTest, WordFileNames) {
        "_trilhoe"},
       {"milh\xE3o", "_milhao"},
       {"um", "_um"},
+      // The number words' accents are left out of the names.
+      {"tr\xEAs", "_tres"},
+      {"cinq\xFC"
+       "enta",
+       "_cinquen"},
   };
   testing_support::ForEachCase(cases, &Case::word,
                                [&](const Case& c) { EXPECT_EQ(WordFileName(c.word), c.name); });
@@ -119,11 +85,17 @@ class SpokenWordsTest : public ::testing::Test {
 
 TEST_F(SpokenWordsTest, WordsJoinIntoOneSound) {
   for (const char* name : {"_vinte", "_e", "_um", "_uma"}) Recording(name, 1000);
-  SpeakWords(NumberToWords(21), Gender::Masculine);
-  SpeakWords(NumberToWords(21), Gender::Feminine);
+  SpeakWords(base::NumberWords(21), Gender::Masculine);
+  SpeakWords(base::NumberWords(21), Gender::Feminine);
   EXPECT_EQ(Trace(),
             "words _vinte _e _um\nimage 11025 8 1 3000\n"
             "words _vinte _e _uma\nimage 11025 8 1 3000\n");
+}
+
+TEST_F(SpokenWordsTest, AccentedNumberWordsFindTheirRecordings) {
+  for (const char* name : {"_cinquen", "_e", "_tres"}) Recording(name, 100);
+  SpeakWords(base::NumberWords(53), Gender::Masculine);
+  EXPECT_EQ(Trace(), "words _cinquen _e _tres\nimage 11025 8 1 300\n");
 }
 
 TEST_F(SpokenWordsTest, LongSoundsSplitAtThirtyThousandSamples) {
