@@ -131,8 +131,9 @@ class Windows {
   std::map<std::string, Atom> atoms_;
 };
 
-// Keys and mouse events synthesised through XTest, as if a user made them; nothing is
-// sent when the server lacks the extension.
+// Keys and mouse events synthesised through XTest, as if a user made them.  FakeKey,
+// MoveMouse and LeftButton send nothing when the server lacks the extension; the others
+// are called only when it has it.
 void FakeKey(const Connection& x, KeyCode keycode, bool down);
 // Presses and releases keycode with the modifier keys held around it.
 void PressWith(const Connection& x, KeyCode keycode, const std::vector<KeyCode>& modifiers);
