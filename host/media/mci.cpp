@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "host/clock/clock.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
+#include "host/media/mci_command.h"
 #include "host/media/media_player.h"
 #include "host/system/backend_choice.h"
 #include "host/trace/trace.h"
@@ -213,20 +215,10 @@ void SetDuck(double factor) {
     if (device->run == Run::Playing) SendGains(*device);
 }
 
-// open ELEMENT [type T] [alias A] [shareable] [wait] [notify]
-MciError Open(const MciWords& words, bool closeAtEnd, std::string& reply, Device** opened) {
-  std::string element = words.device;
-  std::string type;
-  std::string alias;
-  for (size_t i = 0; i < words.words.size(); ++i) {
-    std::string keyword = MciUpper(words.words[i]);
-    if (keyword == "TYPE" || keyword == "ALIAS") {
-      if (i + 1 >= words.words.size()) return MciError::MissingParameter;
-      (keyword == "TYPE" ? type : alias) = words.words[++i];
-    } else if (keyword != "SHAREABLE" && keyword != "WAIT" && keyword != "NOTIFY") {
-      return MciError::UnrecognizedKeyword;
-    }
-  }
+// Opens element (a file or a network address) as a device named alias, or by the element
+// itself without one.
+MciError OpenDevice(std::string element, std::string type, const std::string& alias,
+                    bool closeAtEnd, std::string& reply, Device** opened) {
   size_t bang = element.find('!');
   if (bang != std::string::npos) {
     type = element.substr(0, bang);
@@ -304,23 +296,84 @@ MciError Open(const MciWords& words, bool closeAtEnd, std::string& reply, Device
   return MciError::None;
 }
 
-MciError Play(Device& device, const std::vector<std::string>& words) {
-  bool wait = false;
-  int64_t from = -1;
-  for (size_t i = 0; i < words.size(); ++i) {
-    std::string keyword = MciUpper(words[i]);
-    if (keyword == "FROM") {
-      if (i + 1 >= words.size()) return MciError::MissingParameter;
-      if (!ParseMciNumber(words[++i], from)) return MciError::BadInteger;
-    } else if (keyword == "WAIT") {
-      wait = true;
-    } else if (keyword == "TO" || keyword == "REPEAT" || keyword == "REVERSE") {
-      return MciError::UnsupportedFunction;
-    } else if (keyword != "NOTIFY") {
-      return MciError::UnrecognizedKeyword;
-    }
+// The commands.  Each is one entry of a table: its name, the kinds of its arguments (or a
+// table of items, the first words after it, each an entry of its own) and its handler,
+// which receives the arguments parsed.
+
+// The channels a channel setting names: LEFT, RIGHT, or ALL (as no name does).
+enum class Channel : uint8_t { Both, Left, Right };
+
+struct Call {
+  Call(const MciWords& commandWords, std::string& replyText)
+      : words(commandWords), reply(replyText) {}
+
+  const MciWords& words;
+  std::string& reply;
+  Device* device = nullptr;  // the device the command names; null for open and close
+  MciArguments args;         // in the order of the entry's argument kinds
+  Channel channel = Channel::Both;
+};
+using Handler = MciError (*)(Call& call);
+
+struct Command;
+
+struct Items {
+  std::span<const Command> commands;
+  // LEFT, RIGHT or ALL may come before the item.
+  bool afterChannel = false;
+  // Done to the device once an item is written, before it is looked up.
+  void (*first)(Device& device) = nullptr;
+};
+
+// What the word after the verb names: nothing the command looks up (open, close), an
+// open device, or an open device or else a file to open for the command (play).
+enum class Target : uint8_t { None, Device, DeviceOrFile };
+
+struct Command {
+  std::string_view name;  // upper-cased; an item of two words has a blank between
+  Target target = Target::None;
+  MciArgSpec args[kMciMostArguments] = {};
+  // Words after the fixed arguments of a command without options.
+  MciError extraWords = MciError::UnrecognizedKeyword;
+  Handler handler = nullptr;
+  const Items* items = nullptr;
+};
+
+constexpr MciArgSpec Keyword(std::string_view keyword) {
+  return {MciArgKind::Keyword, keyword};
+}
+constexpr MciArgSpec Fixed(MciArgKind kind) {
+  return {kind, {}};
+}
+constexpr MciArgSpec Option(MciArgKind kind, std::string_view keyword) {
+  return {kind, keyword};
+}
+constexpr MciArgSpec kWait = {MciArgKind::Flag, "WAIT"};
+constexpr MciArgSpec kNotify = {MciArgKind::Flag, "NOTIFY"};
+
+// open ELEMENT [type T] [alias A] [shareable] [wait] [notify]
+MciError Open(Call& call) {
+  return OpenDevice(call.words.device, call.args[0].word, call.args[1].word,
+                    /*closeAtEnd=*/false, call.reply, nullptr);
+}
+
+// close NAME|ALL [wait] [notify]
+MciError Close(Call& call) {
+  if (MciUpper(call.words.device) == "ALL") {
+    state.devices.clear();
+    return MciError::None;
   }
-  if (from >= 0) {
+  Device* device = Find(call.words.device);
+  if (device == nullptr) return MciError::InvalidDeviceName;
+  Close(device);
+  return MciError::None;
+}
+
+// play NAME [from N] [wait] [notify]
+MciError Play(Call& call) {
+  Device& device = *call.device;
+  if (call.args[0].given) {
+    int64_t from = call.args[0].number;
     int64_t length = device.player->LengthMs();
     if (length >= 0 && from > length) return MciError::OutOfRange;
     device.player->Seek(from);
@@ -335,7 +388,7 @@ MciError Play(Device& device, const std::vector<std::string>& words) {
   if (device.duck != state.duck) ApplyGains(device);
   device.player->SetPaused(false);
   device.run = Run::Playing;
-  if (wait) {
+  if (call.args[1].given) {
     while (device.run == Run::Playing) {
       device.player->Poll();
       Refresh(device);
@@ -346,22 +399,46 @@ MciError Play(Device& device, const std::vector<std::string>& words) {
   return MciError::None;
 }
 
-MciError Seek(Device& device, const std::vector<std::string>& words) {
-  if (words.size() < 2 || MciUpper(words[0]) != "TO") return MciError::MissingParameter;
-  for (size_t i = 2; i < words.size(); ++i) {
-    std::string keyword = MciUpper(words[i]);
-    if (keyword != "WAIT" && keyword != "NOTIFY") return MciError::UnrecognizedKeyword;
+MciError Pause(Call& call) {
+  Device& device = *call.device;
+  Refresh(device);
+  if (device.run == Run::Playing) {
+    device.player->SetPaused(true);
+    device.held = Position(device);
+    device.run = Run::Paused;
   }
-  std::string where = MciUpper(words[1]);
+  return MciError::None;
+}
+
+MciError Resume(Call& call) {
+  Device& device = *call.device;
+  Refresh(device);
+  if (device.run != Run::Playing && !device.atEnd) {
+    device.player->SetPaused(false);
+    device.run = Run::Playing;
+  }
+  return MciError::None;
+}
+
+// The position is kept.
+MciError Stop(Call& call) {
+  Device& device = *call.device;
+  Refresh(device);
+  device.player->SetPaused(true);
+  device.held = Position(device);
+  device.run = Run::Stopped;
+  return MciError::None;
+}
+
+// seek NAME to START|END|N [wait] [notify]
+MciError Seek(Call& call) {
+  Device& device = *call.device;
+  const MciArgument& where = call.args[1];
   int64_t length = device.player->LengthMs();
-  int64_t to = 0;
-  if (where == "START") {
-    to = 0;
-  } else if (where == "END") {
+  int64_t to = where.number;
+  if (where.end) {
     if (length < 0) return MciError::UnsupportedFunction;
     to = length;
-  } else if (!ParseMciNumber(words[1], to)) {
-    return MciError::BadInteger;
   } else if (length >= 0 && to > length) {
     return MciError::OutOfRange;
   }
@@ -374,157 +451,257 @@ MciError Seek(Device& device, const std::vector<std::string>& words) {
   return MciError::None;
 }
 
-MciError Status(Device& device, const std::vector<std::string>& words, std::string& reply) {
-  if (words.empty()) return MciError::MissingParameter;
-  std::string item = MciUpper(words[0]);
-  size_t used = 1;
-  Refresh(device);
-  if (item == "MODE") {
-    reply = device.run == Run::Playing  ? "playing"
-            : device.run == Run::Paused ? "paused"
-                                        : "stopped";
-  } else if (item == "LENGTH") {
-    reply = std::to_string(Length(device));
-  } else if (item == "POSITION") {
-    reply = std::to_string(Position(device, Exactness::Reported));
-  } else if (item == "READY") {
-    reply = "true";
-  } else if (item == "VOLUME") {
-    reply = std::to_string(device.volume);
-  } else if (item == "SPEED") {
-    reply = std::to_string(device.speed);
-  } else if (item == "TITLE") {
-    // The title tag, as the program's text; empty when the file has none.
-    reply = base::Utf8ToCp1252(device.player->Title());
-    for (char& c : reply)
-      if (static_cast<unsigned char>(c) < ' ') c = ' ';
-  } else if (item == "TIME" && words.size() >= 2 && MciUpper(words[1]) == "FORMAT") {
-    reply = "milliseconds";
-    used = 2;
-  } else {
-    return MciError::UnrecognizedKeyword;
-  }
-  for (size_t i = used; i < words.size(); ++i) {
-    std::string keyword = MciUpper(words[i]);
-    if (keyword != "WAIT" && keyword != "NOTIFY") {
-      reply.clear();
-      return MciError::UnrecognizedKeyword;
-    }
-  }
+MciError StatusMode(Call& call) {
+  Device& device = *call.device;
+  call.reply = device.run == Run::Playing  ? "playing"
+               : device.run == Run::Paused ? "paused"
+                                           : "stopped";
   return MciError::None;
 }
 
-// [left|right|all] volume to N, [left|right|all] on|off.  Each channel has one switch:
-// "on" and "off" without a channel set both, so a channel turned on after "off" sounds,
-// and "on" after "left off" brings the left channel back.
-MciError ChannelSetting(Device& device, const std::vector<std::string>& words, size_t at) {
-  if (at >= words.size()) return MciError::MissingParameter;
-  std::string first = MciUpper(words[at]);
-  int* volume = nullptr;
-  bool setsLeft = true;
-  bool setsRight = true;
-  if (first == "LEFT" || first == "RIGHT" || first == "ALL") {
-    if (first != "ALL") {
-      volume = first == "LEFT" ? &device.left : &device.right;
-      setsLeft = first == "LEFT";
-      setsRight = !setsLeft;
-    }
-    if (++at >= words.size()) return MciError::MissingParameter;
-  }
-  std::string what = MciUpper(words[at]);
-  if (what == "ON" || what == "OFF") {
-    if (at + 1 != words.size()) return MciError::UnrecognizedKeyword;
-    if (setsLeft) device.leftOn = what == "ON";
-    if (setsRight) device.rightOn = what == "ON";
-    return ApplyGains(device);
-  }
-  if (what != "VOLUME") return MciError::UnrecognizedKeyword;
-  if (at + 3 != words.size() || MciUpper(words[at + 1]) != "TO") return MciError::MissingParameter;
-  int64_t value = 0;
-  if (!ParseMciNumber(words[at + 2], value)) return MciError::BadInteger;
+MciError StatusLength(Call& call) {
+  call.reply = std::to_string(Length(*call.device));
+  return MciError::None;
+}
+
+MciError StatusPosition(Call& call) {
+  call.reply = std::to_string(Position(*call.device, Exactness::Reported));
+  return MciError::None;
+}
+
+MciError StatusReady(Call& call) {
+  call.reply = "true";
+  return MciError::None;
+}
+
+MciError StatusVolume(Call& call) {
+  call.reply = std::to_string(call.device->volume);
+  return MciError::None;
+}
+
+MciError StatusSpeed(Call& call) {
+  call.reply = std::to_string(call.device->speed);
+  return MciError::None;
+}
+
+// The title tag, as the program's text; empty when the file has none.
+MciError StatusTitle(Call& call) {
+  call.reply = base::Utf8ToCp1252(call.device->player->Title());
+  for (char& c : call.reply)
+    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+  return MciError::None;
+}
+
+MciError StatusTimeFormat(Call& call) {
+  call.reply = "milliseconds";
+  return MciError::None;
+}
+
+// set NAME speed N
+MciError SetSpeed(Call& call) {
+  Device& device = *call.device;
+  int64_t value = call.args[0].number;
+  if (value > 100000) return MciError::OutOfRange;
+  // The player's slowest speed stands for 0, which it refuses: the sound crawls on.
+  double factor = std::max<int64_t>(value, 10) / 1000.0;
+  if (!device.player->SetSpeed(factor)) return MciError::Hardware;
+  device.speed = static_cast<int>(value);
+  Settle(device);
+  return MciError::None;
+}
+
+// set NAME time format MILLISECONDS|MS
+MciError SetTimeFormat(Call& call) {
+  std::string format = MciUpper(call.args[1].word);
+  return format == "MILLISECONDS" || format == "MS" ? MciError::None : MciError::BadTimeFormat;
+}
+
+// [left|right|all] on|off.  Each channel has one switch: "on" and "off" without a channel
+// set both, so a channel turned on after "off" sounds, and "on" after "left off" brings
+// the left channel back.
+MciError Switch(Call& call, bool on) {
+  Device& device = *call.device;
+  if (call.channel != Channel::Right) device.leftOn = on;
+  if (call.channel != Channel::Left) device.rightOn = on;
+  return ApplyGains(device);
+}
+
+MciError ChannelOn(Call& call) {
+  return Switch(call, true);
+}
+
+MciError ChannelOff(Call& call) {
+  return Switch(call, false);
+}
+
+// [left|right|all] volume to N
+MciError ChannelVolume(Call& call) {
+  Device& device = *call.device;
+  int64_t value = call.args[1].number;
   if (value > kVolumeMax) return MciError::OutOfRange;
-  if (volume != nullptr) {
-    *volume = static_cast<int>(value);
-  } else {
-    device.volume = device.left = device.right = static_cast<int>(value);
+  int volume = static_cast<int>(value);
+  switch (call.channel) {
+    case Channel::Left:
+      device.left = volume;
+      break;
+    case Channel::Right:
+      device.right = volume;
+      break;
+    case Channel::Both:
+      device.volume = device.left = device.right = volume;
+      break;
   }
   return ApplyGains(device);
 }
 
-MciError Set(Device& device, const std::vector<std::string>& words) {
-  if (words.empty()) return MciError::MissingParameter;
-  std::string item = MciUpper(words[0]);
-  if (item == "SPEED") {
-    int64_t value = 0;
-    if (words.size() != 2) return MciError::MissingParameter;
-    if (!ParseMciNumber(words[1], value)) return MciError::BadInteger;
-    if (value > 100000) return MciError::OutOfRange;
-    // The player's slowest speed stands for 0, which it refuses: the sound crawls on.
-    double factor = std::max<int64_t>(value, 10) / 1000.0;
-    if (!device.player->SetSpeed(factor)) return MciError::Hardware;
-    device.speed = static_cast<int>(value);
-    Settle(device);
-    return MciError::None;
-  }
-  if (item == "TIME") {
-    if (words.size() != 3 || MciUpper(words[1]) != "FORMAT") return MciError::MissingParameter;
-    std::string format = MciUpper(words[2]);
-    return format == "MILLISECONDS" || format == "MS" ? MciError::None : MciError::BadTimeFormat;
-  }
-  if (item == "AUDIO") return ChannelSetting(device, words, 1);
-  return MciError::UnrecognizedKeyword;
+// window NAME handle N|DEFAULT
+MciError WindowHandle(Call& call) {
+  return call.device->player->SetWindow(call.args[0].number) ? MciError::None : MciError::Hardware;
 }
 
-MciError Window(Device& device, const std::vector<std::string>& words) {
-  if (words.empty()) return MciError::MissingParameter;
-  std::string item = MciUpper(words[0]);
-  if (item == "HANDLE") {
-    if (words.size() != 2) return MciError::MissingParameter;
-    int64_t handle = 0;
-    if (MciUpper(words[1]) != "DEFAULT" && !ParseMciNumber(words[1], handle))
-      return MciError::BadInteger;
-    return device.player->SetWindow(handle) ? MciError::None : MciError::Hardware;
-  }
-  if (item == "STATE") return words.size() == 2 ? MciError::None : MciError::MissingParameter;
-  return MciError::UnrecognizedKeyword;
-}
-
-MciError Close(const MciWords& words) {
-  for (const std::string& word : words.words) {
-    std::string keyword = MciUpper(word);
-    if (keyword != "WAIT" && keyword != "NOTIFY") return MciError::UnrecognizedKeyword;
-  }
-  if (MciUpper(words.device) == "ALL") {
-    state.devices.clear();
-    return MciError::None;
-  }
-  Device* device = Find(words.device);
-  if (device == nullptr) return MciError::InvalidDeviceName;
-  Close(device);
+// window NAME state WORD: taken, and nothing done.
+MciError WindowState(Call&) {
   return MciError::None;
+}
+
+constexpr Command kChannelCommands[] = {
+    {.name = "ON", .handler = ChannelOn},
+    {.name = "OFF", .handler = ChannelOff},
+    {.name = "VOLUME",
+     .args = {Keyword("TO"), Fixed(MciArgKind::Number)},
+     .extraWords = MciError::MissingParameter,
+     .handler = ChannelVolume},
+};
+constexpr Items kChannelItems = {.commands = kChannelCommands, .afterChannel = true};
+
+constexpr Command kStatusCommands[] = {
+    {.name = "MODE", .args = {kWait, kNotify}, .handler = StatusMode},
+    {.name = "LENGTH", .args = {kWait, kNotify}, .handler = StatusLength},
+    {.name = "POSITION", .args = {kWait, kNotify}, .handler = StatusPosition},
+    {.name = "READY", .args = {kWait, kNotify}, .handler = StatusReady},
+    {.name = "VOLUME", .args = {kWait, kNotify}, .handler = StatusVolume},
+    {.name = "SPEED", .args = {kWait, kNotify}, .handler = StatusSpeed},
+    {.name = "TITLE", .args = {kWait, kNotify}, .handler = StatusTitle},
+    {.name = "TIME FORMAT", .args = {kWait, kNotify}, .handler = StatusTimeFormat},
+};
+// A status answers from the state the device is in now: the end of its sound is
+// noticed first.
+constexpr Items kStatusItems = {.commands = kStatusCommands, .first = Refresh};
+
+constexpr Command kSetCommands[] = {
+    {.name = "SPEED",
+     .args = {Fixed(MciArgKind::Number)},
+     .extraWords = MciError::MissingParameter,
+     .handler = SetSpeed},
+    {.name = "TIME",
+     .args = {Keyword("FORMAT"), Fixed(MciArgKind::Word)},
+     .extraWords = MciError::MissingParameter,
+     .handler = SetTimeFormat},
+    {.name = "AUDIO", .items = &kChannelItems},
+};
+constexpr Items kSetItems = {.commands = kSetCommands};
+
+constexpr Command kWindowCommands[] = {
+    {.name = "HANDLE",
+     .args = {Fixed(MciArgKind::Handle)},
+     .extraWords = MciError::MissingParameter,
+     .handler = WindowHandle},
+    {.name = "STATE",
+     .args = {Fixed(MciArgKind::Word)},
+     .extraWords = MciError::MissingParameter,
+     .handler = WindowState},
+};
+constexpr Items kWindowItems = {.commands = kWindowCommands};
+
+constexpr Command kVerbs[] = {
+    {.name = "OPEN",
+     .args = {Option(MciArgKind::WordOption, "TYPE"), Option(MciArgKind::WordOption, "ALIAS"),
+              Option(MciArgKind::Flag, "SHAREABLE"), kWait, kNotify},
+     .handler = Open},
+    {.name = "CLOSE", .args = {kWait, kNotify}, .handler = Close},
+    {.name = "PLAY",
+     .target = Target::DeviceOrFile,
+     .args = {Option(MciArgKind::NumberOption, "FROM"), kWait, kNotify,
+              Option(MciArgKind::Refused, "TO"), Option(MciArgKind::Refused, "REPEAT"),
+              Option(MciArgKind::Refused, "REVERSE")},
+     .handler = Play},
+    {.name = "PAUSE", .target = Target::Device, .args = {kWait, kNotify}, .handler = Pause},
+    {.name = "RESUME", .target = Target::Device, .args = {kWait, kNotify}, .handler = Resume},
+    {.name = "STOP", .target = Target::Device, .args = {kWait, kNotify}, .handler = Stop},
+    {.name = "SEEK",
+     .target = Target::Device,
+     .args = {Keyword("TO"), Fixed(MciArgKind::Position), kWait, kNotify},
+     .handler = Seek},
+    {.name = "STATUS", .target = Target::Device, .items = &kStatusItems},
+    {.name = "SET", .target = Target::Device, .items = &kSetItems},
+    {.name = "SETAUDIO", .target = Target::Device, .items = &kChannelItems},
+    {.name = "WINDOW", .target = Target::Device, .items = &kWindowItems},
+};
+
+const Command* VerbNamed(std::string_view verb) {
+  for (const Command& command : kVerbs)
+    if (command.name == verb) return &command;
+  return nullptr;
+}
+
+// How many words an item's name takes at words[at], 0 when they are not its name.
+size_t ItemWords(std::string_view name, std::span<const std::string> words, size_t at) {
+  size_t taken = 0;
+  while (!name.empty()) {
+    size_t blank = name.find(' ');
+    std::string_view part = name.substr(0, blank);
+    if (at + taken >= words.size() || MciUpper(words[at + taken]) != part) return 0;
+    ++taken;
+    name = blank == std::string_view::npos ? std::string_view() : name.substr(blank + 1);
+  }
+  return taken;
+}
+
+// Runs a command on the words after its name: its items, or its arguments and handler.
+MciError Run(const Command& command, std::span<const std::string> words, Call& call) {
+  if (command.items == nullptr) {
+    MciError error = ParseMciArguments(command.args, words, command.extraWords, call.args);
+    return error != MciError::None ? error : command.handler(call);
+  }
+  const Items& items = *command.items;
+  size_t at = 0;
+  if (at >= words.size()) return MciError::MissingParameter;
+  if (items.first != nullptr) items.first(*call.device);
+  if (items.afterChannel) {
+    std::string first = MciUpper(words[at]);
+    if (first == "LEFT" || first == "RIGHT" || first == "ALL") {
+      call.channel = first == "LEFT"    ? Channel::Left
+                     : first == "RIGHT" ? Channel::Right
+                                        : Channel::Both;
+      if (++at >= words.size()) return MciError::MissingParameter;
+    }
+  }
+  for (const Command& item : items.commands) {
+    if (size_t taken = ItemWords(item.name, words, at))
+      return Run(item, words.subspan(at + taken), call);
+  }
+  return MciError::UnrecognizedKeyword;
 }
 
 // "play FILE" on a name that no device has: the file opens under its own name and
 // closes when its sound ends.  A name written without quotes may hold blanks.
-MciError PlayUnopened(const MciWords& words) {
-  MciWords open;
-  open.verb = "OPEN";
-  std::string reply;
-  Device* device = nullptr;
-  std::vector<std::string> playWords = words.words;
-  open.device = words.device;
+MciError PlayUnopened(const Command& play, Call& call) {
+  const MciWords& words = call.words;
+  std::string element = words.device;
+  std::span<const std::string> playWords = words.words;
   bool named = host::fs::IsRegularFile(host::fs::ToHostPath(words.device));
   if (!named && !words.words.empty() &&
       host::fs::IsRegularFile(host::fs::ToHostPath(words.afterVerb))) {
-    open.device = words.afterVerb;
-    playWords.clear();
+    element = words.afterVerb;
+    playWords = {};
   }
   if (!named && playWords.size() == words.words.size() && !IsNetworkAddress(words.device))
     return MciError::InvalidDeviceName;
-  MciError error = Open(open, /*closeAtEnd=*/true, reply, &device);
+  std::string reply;
+  MciError error = OpenDevice(element, "", "", /*closeAtEnd=*/true, reply, &call.device);
   if (error != MciError::None) return error;
-  error = Play(*device, playWords);
-  if (error != MciError::None) Close(device);
+  error = Run(play, playWords, call);
+  if (error != MciError::None) Close(call.device);
   return error;
 }
 
@@ -532,47 +709,18 @@ MciError Execute(std::string_view command, std::string& reply) {
   MciWords words;
   MciError error = ParseMciCommand(command, words);
   if (error != MciError::None) return error;
-  if (words.verb == "OPEN") return Open(words, /*closeAtEnd=*/false, reply, nullptr);
-  if (words.verb == "CLOSE") return Close(words);
-  static constexpr std::string_view kDeviceVerbs[] = {
-      "PLAY", "PAUSE", "RESUME", "STOP", "SEEK", "STATUS", "SET", "SETAUDIO", "WINDOW"};
-  if (std::find(std::begin(kDeviceVerbs), std::end(kDeviceVerbs), words.verb) ==
-      std::end(kDeviceVerbs))
-    return MciError::UnrecognizedCommand;
-  Device* device = Find(words.device);
-  if (device == nullptr) {
-    if (words.verb == "PLAY") return PlayUnopened(words);
-    return MciError::InvalidDeviceName;
-  }
-  device->player->Poll();
-  if (words.verb == "PLAY") return Play(*device, words.words);
-  if (words.verb == "SEEK") return Seek(*device, words.words);
-  if (words.verb == "STATUS") return Status(*device, words.words, reply);
-  if (words.verb == "SET") return Set(*device, words.words);
-  if (words.verb == "SETAUDIO") return ChannelSetting(*device, words.words, 0);
-  if (words.verb == "WINDOW") return Window(*device, words.words);
-  for (const std::string& word : words.words) {
-    std::string keyword = MciUpper(word);
-    if (keyword != "WAIT" && keyword != "NOTIFY") return MciError::UnrecognizedKeyword;
-  }
-  Refresh(*device);
-  if (words.verb == "PAUSE") {
-    if (device->run == Run::Playing) {
-      device->player->SetPaused(true);
-      device->held = Position(*device);
-      device->run = Run::Paused;
+  const Command* verb = VerbNamed(words.verb);
+  if (verb == nullptr) return MciError::UnrecognizedCommand;
+  Call call{words, reply};
+  if (verb->target != Target::None) {
+    call.device = Find(words.device);
+    if (call.device == nullptr) {
+      if (verb->target == Target::DeviceOrFile) return PlayUnopened(*verb, call);
+      return MciError::InvalidDeviceName;
     }
-  } else if (words.verb == "RESUME") {
-    if (device->run != Run::Playing && !device->atEnd) {
-      device->player->SetPaused(false);
-      device->run = Run::Playing;
-    }
-  } else {  // STOP: the position is kept
-    device->player->SetPaused(true);
-    device->held = Position(*device);
-    device->run = Run::Stopped;
+    call.device->player->Poll();
   }
-  return MciError::None;
+  return Run(*verb, words.words, call);
 }
 
 }  // namespace

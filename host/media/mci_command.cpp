@@ -21,6 +21,88 @@ bool ParseMciNumber(std::string_view word, int64_t& value) {
   return true;
 }
 
+namespace {
+
+bool IsFixed(MciArgKind kind) {
+  return kind == MciArgKind::Keyword || kind == MciArgKind::Word || kind == MciArgKind::Number ||
+         kind == MciArgKind::Position || kind == MciArgKind::Handle;
+}
+
+// Reads a fixed argument's value from its word.
+MciError ReadFixed(MciArgKind kind, const std::string& word, MciArgument& argument) {
+  argument.given = true;
+  argument.word = word;
+  switch (kind) {
+    case MciArgKind::Number:
+      return ParseMciNumber(word, argument.number) ? MciError::None : MciError::BadInteger;
+    case MciArgKind::Position: {
+      std::string upper = MciUpper(word);
+      if (upper == "START") return MciError::None;
+      if (upper == "END") {
+        argument.end = true;
+        return MciError::None;
+      }
+      return ParseMciNumber(word, argument.number) ? MciError::None : MciError::BadInteger;
+    }
+    case MciArgKind::Handle:
+      if (MciUpper(word) == "DEFAULT") return MciError::None;
+      return ParseMciNumber(word, argument.number) ? MciError::None : MciError::BadInteger;
+    default:
+      return MciError::None;
+  }
+}
+
+}  // namespace
+
+MciError ParseMciArguments(std::span<const MciArgSpec> specs, std::span<const std::string> words,
+                           MciError extraWords, MciArguments& out) {
+  out = MciArguments{};
+  size_t count = 0;
+  while (count < specs.size() && count < out.size() && specs[count].kind != MciArgKind::None)
+    ++count;
+  size_t fixed = 0;
+  bool takesOptions = false;
+  for (size_t i = 0; i < count; ++i) {
+    if (!IsFixed(specs[i].kind)) {
+      takesOptions = true;
+      continue;
+    }
+    if (i >= words.size()) return MciError::MissingParameter;
+    if (specs[i].kind == MciArgKind::Keyword && MciUpper(words[i]) != specs[i].keyword)
+      return MciError::MissingParameter;
+    fixed = i + 1;
+  }
+  for (size_t at = fixed; at < words.size(); ++at) {
+    if (!takesOptions) return extraWords;
+    std::string keyword = MciUpper(words[at]);
+    size_t option = fixed;
+    while (option < count && (IsFixed(specs[option].kind) || specs[option].keyword != keyword))
+      ++option;
+    if (option == count) return MciError::UnrecognizedKeyword;
+    MciArgument& argument = out[option];
+    switch (specs[option].kind) {
+      case MciArgKind::Refused:
+        return MciError::UnsupportedFunction;
+      case MciArgKind::WordOption:
+      case MciArgKind::NumberOption:
+        if (at + 1 >= words.size()) return MciError::MissingParameter;
+        argument.word = words[++at];
+        if (specs[option].kind == MciArgKind::NumberOption &&
+            !ParseMciNumber(argument.word, argument.number))
+          return MciError::BadInteger;
+        break;
+      default:
+        break;
+    }
+    argument.given = true;
+  }
+  for (size_t i = 0; i < fixed; ++i) {
+    MciError error = ReadFixed(specs[i].kind, words[i], out[i]);
+    if (error != MciError::None) return error;
+  }
+  return MciError::None;
+}
+
 MciError ParseMciCommand(std::string_view command, MciWords& out) {
   out = MciWords{};
   if (command.size() >= kMciCommandBytes) return MciError::ParamOverflow;

@@ -1,8 +1,11 @@
-// MCI command strings cut into words, and the MCI error codes the program answers.
+// MCI command strings cut into words, the arguments of a command parsed from its list of
+// argument kinds, and the MCI error codes the program answers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,5 +67,47 @@ bool ParseMciNumber(std::string_view word, int64_t& value);
 
 // Upper-cased ASCII letters, for keyword comparison.
 std::string MciUpper(std::string_view word);
+
+// The kinds of argument a command takes.  Fixed arguments stand at their places, first;
+// options follow them in any order.  Keywords are written upper-cased.
+enum class MciArgKind : uint8_t {
+  None,  // no argument: the end of a list
+  // Fixed.
+  Keyword,   // this keyword and no other word (the TO of "seek to")
+  Word,      // any word
+  Number,    // a decimal number
+  Position,  // START, END or a number of milliseconds
+  Handle,    // DEFAULT (0) or a number
+  // Options.
+  Flag,          // the keyword alone (WAIT)
+  WordOption,    // the keyword and the word after it (ALIAS A)
+  NumberOption,  // the keyword and a number after it (FROM N)
+  Refused,       // a keyword of a feature the devices lack (REPEAT)
+};
+
+struct MciArgSpec {
+  MciArgKind kind = MciArgKind::None;
+  std::string_view keyword;  // of Keyword and the options
+};
+
+constexpr size_t kMciMostArguments = 8;
+
+// One argument as parsed, at the place of its kind in the command's list.
+struct MciArgument {
+  bool given = false;  // fixed arguments always; an option when it was written
+  int64_t number = 0;  // Number, Handle, NumberOption, and Position short of END
+  bool end = false;    // Position: END
+  std::string word;    // Word and WordOption, as written
+};
+using MciArguments = std::array<MciArgument, kMciMostArguments>;
+
+// Parses the words after a command's keywords against its argument kinds, in three
+// steps: the fixed arguments are there (else MissingParameter); the words after them
+// are its options (an unknown word UnrecognizedKeyword, an option without its value
+// MissingParameter, a number that is none BadInteger, a Refused keyword
+// UnsupportedFunction) or, for a command without options, extraWords; the fixed
+// arguments' values are read (BadInteger).
+MciError ParseMciArguments(std::span<const MciArgSpec> specs, std::span<const std::string> words,
+                           MciError extraWords, MciArguments& out);
 
 }  // namespace host::media

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "host/media/media_player.h"
 #include "host/system/shared_library.h"
@@ -28,20 +29,14 @@
 namespace host::media {
 namespace {
 
+// The libmpv functions, each pointer named as its function; the types are checked
+// against libmpv's header.
 struct MpvApi {
-  decltype(&mpv_create) create = nullptr;
-  decltype(&mpv_initialize) initialize = nullptr;
-  decltype(&mpv_terminate_destroy) terminateDestroy = nullptr;
-  decltype(&mpv_set_option_string) setOptionString = nullptr;
-  decltype(&mpv_command) command = nullptr;
-  decltype(&mpv_wait_event) waitEvent = nullptr;
-  decltype(&mpv_get_property) getProperty = nullptr;
-  decltype(&mpv_get_property_string) getPropertyString = nullptr;
-  decltype(&mpv_set_property) setProperty = nullptr;
-  decltype(&mpv_set_property_string) setPropertyString = nullptr;
-  decltype(&mpv_free) free = nullptr;
-  decltype(&mpv_set_wakeup_callback) setWakeupCallback = nullptr;
-  decltype(&mpv_observe_property) observeProperty = nullptr;
+#define ORVALO_SYM(result, name, parameters)                              \
+  static_assert(std::is_same_v<result(*) parameters, decltype(&::name)>); \
+  result(*name) parameters = nullptr;
+#include "host/media/mpv_symbols.h"
+#undef ORVALO_SYM
 };
 
 // The library is loaded once for the whole process and never unloaded (its threads and
@@ -62,21 +57,12 @@ MpvBinding& Binding() {
 void Load(MpvBinding& binding) {
   void* library = host::system::OpenSharedLibrary({"libmpv.so.2", "libmpv.so.1", "libmpv.so"});
   if (library == nullptr) return;
-  MpvApi& a = binding.api;
-  using host::system::BindSymbol;
-  binding.loaded = BindSymbol(library, "mpv_create", a.create) &&
-                   BindSymbol(library, "mpv_initialize", a.initialize) &&
-                   BindSymbol(library, "mpv_terminate_destroy", a.terminateDestroy) &&
-                   BindSymbol(library, "mpv_set_option_string", a.setOptionString) &&
-                   BindSymbol(library, "mpv_command", a.command) &&
-                   BindSymbol(library, "mpv_wait_event", a.waitEvent) &&
-                   BindSymbol(library, "mpv_get_property", a.getProperty) &&
-                   BindSymbol(library, "mpv_get_property_string", a.getPropertyString) &&
-                   BindSymbol(library, "mpv_set_property", a.setProperty) &&
-                   BindSymbol(library, "mpv_set_property_string", a.setPropertyString) &&
-                   BindSymbol(library, "mpv_free", a.free) &&
-                   BindSymbol(library, "mpv_set_wakeup_callback", a.setWakeupCallback) &&
-                   BindSymbol(library, "mpv_observe_property", a.observeProperty);
+  MpvApi& api = binding.api;
+  host::system::SymbolBinder binder(library);
+#define ORVALO_SYM(result, name, parameters) binder.Bind(#name, api.name);
+#include "host/media/mpv_symbols.h"
+#undef ORVALO_SYM
+  binding.loaded = binder.Complete();
 }
 
 // The bound library, loaded on the first call (waiting for a background load under way);
@@ -88,7 +74,7 @@ const MpvApi* Api() {
 }
 
 struct MpvDestroy {
-  decltype(&mpv_terminate_destroy) destroy = nullptr;
+  decltype(&::mpv_terminate_destroy) destroy = nullptr;
   void operator()(mpv_handle* handle) const { destroy(handle); }
 };
 using MpvHandle = std::unique_ptr<mpv_handle, MpvDestroy>;
@@ -129,18 +115,18 @@ class MpvPlayer final : public MediaPlayer {
  public:
   MpvPlayer(const MpvApi& api, MpvHandle handle, bool heard)
       : api_(api), handle_(std::move(handle)), heard_(heard) {
-    api_.setWakeupCallback(handle_.get(), &MpvPlayer::Wake, this);
-    api_.observeProperty(handle_.get(), kEndProperty, "eof-reached", MPV_FORMAT_FLAG);
-    api_.observeProperty(handle_.get(), kLengthProperty, "duration", MPV_FORMAT_DOUBLE);
-    api_.observeProperty(handle_.get(), kPositionProperty, "time-pos", MPV_FORMAT_DOUBLE);
+    api_.mpv_set_wakeup_callback(handle_.get(), &MpvPlayer::Wake, this);
+    api_.mpv_observe_property(handle_.get(), kEndProperty, "eof-reached", MPV_FORMAT_FLAG);
+    api_.mpv_observe_property(handle_.get(), kLengthProperty, "duration", MPV_FORMAT_DOUBLE);
+    api_.mpv_observe_property(handle_.get(), kPositionProperty, "time-pos", MPV_FORMAT_DOUBLE);
   }
-  ~MpvPlayer() override { api_.setWakeupCallback(handle_.get(), nullptr, nullptr); }
+  ~MpvPlayer() override { api_.mpv_set_wakeup_callback(handle_.get(), nullptr, nullptr); }
   MpvPlayer(const MpvPlayer&) = delete;
   MpvPlayer& operator=(const MpvPlayer&) = delete;
 
   bool StartLoad(const std::string& target) override {
     const char* command[] = {"loadfile", target.c_str(), nullptr};
-    loading_ = api_.command(handle_.get(), command) >= 0;
+    loading_ = api_.mpv_command(handle_.get(), command) >= 0;
     return loading_;
   }
 
@@ -149,7 +135,7 @@ class MpvPlayer final : public MediaPlayer {
       result = LoadResult::Unplayable;
       return true;
     }
-    mpv_event* event = api_.waitEvent(handle_.get(), waitSeconds);
+    mpv_event* event = api_.mpv_wait_event(handle_.get(), waitSeconds);
     while (event->event_id != MPV_EVENT_NONE) {
       Take(*event);
       if (event->event_id == MPV_EVENT_FILE_LOADED) {
@@ -170,21 +156,21 @@ class MpvPlayer final : public MediaPlayer {
           result = WhyNotLoaded(*static_cast<const mpv_event_end_file*>(event->data));
         return true;
       }
-      event = api_.waitEvent(handle_.get(), 0);
+      event = api_.mpv_wait_event(handle_.get(), 0);
     }
     return false;
   }
 
   void Poll() override {
     if (!eventsWaiting_.exchange(false)) return;
-    for (mpv_event* event = api_.waitEvent(handle_.get(), 0); event->event_id != MPV_EVENT_NONE;
-         event = api_.waitEvent(handle_.get(), 0))
+    for (mpv_event* event = api_.mpv_wait_event(handle_.get(), 0);
+         event->event_id != MPV_EVENT_NONE; event = api_.mpv_wait_event(handle_.get(), 0))
       Take(*event);
   }
 
   void SetPaused(bool paused) override {
     int flag = paused ? 1 : 0;
-    api_.setProperty(handle_.get(), "pause", MPV_FORMAT_FLAG, &flag);
+    api_.mpv_set_property(handle_.get(), "pause", MPV_FORMAT_FLAG, &flag);
     paused_ = paused;
     // The clock runs from where the sound starts until libmpv reports it moving: a
     // sound shorter than what the output holds ends before any report.  Just after a
@@ -203,12 +189,12 @@ class MpvPlayer final : public MediaPlayer {
     // A seek builds the filters again from their list: it must hold the gains that were
     // changed in place.
     if (filtersStale_) ReplaceFilters();
-    if (api_.command(handle_.get(), command) < 0) return false;
+    if (api_.mpv_command(handle_.get(), command) < 0) return false;
     // The seek runs on the player's own thread; the position is read after it has
     // landed, so that a status right after a seek answers where it went.  A seek to the
     // very end may never restart, hence the bound.
     for (int waits = 0; waits < 100; ++waits) {
-      mpv_event* event = api_.waitEvent(handle_.get(), 0.01);
+      mpv_event* event = api_.mpv_wait_event(handle_.get(), 0.01);
       Take(*event);
       if (event->event_id == MPV_EVENT_PLAYBACK_RESTART) break;
       if (event->event_id == MPV_EVENT_NONE && waits >= 10 && ReadEndReached()) break;
@@ -220,7 +206,7 @@ class MpvPlayer final : public MediaPlayer {
   int64_t PositionMs() override {
     if (draining_) return DrainPosition(Clock::now());
     double seconds = 0;
-    if (api_.getProperty(handle_.get(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0) return 0;
+    if (api_.mpv_get_property(handle_.get(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0) return 0;
     return PositionToMs(seconds);
   }
 
@@ -234,7 +220,8 @@ class MpvPlayer final : public MediaPlayer {
   int64_t LengthMs() override {
     if (!length_) {
       double seconds = 0;
-      bool known = api_.getProperty(handle_.get(), "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0;
+      bool known =
+          api_.mpv_get_property(handle_.get(), "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0;
       length_ = known ? ToMs(seconds) : -1;
     }
     return *length_;
@@ -267,25 +254,26 @@ class MpvPlayer final : public MediaPlayer {
   }
 
   bool SetSpeed(double factor) override {
-    if (api_.setProperty(handle_.get(), "speed", MPV_FORMAT_DOUBLE, &factor) < 0) return false;
+    if (api_.mpv_set_property(handle_.get(), "speed", MPV_FORMAT_DOUBLE, &factor) < 0) return false;
     speed_ = factor;
     return true;
   }
 
   bool SetWindow(int64_t windowId) override {
     mpv_handle* h = handle_.get();
-    if (api_.setProperty(h, "wid", MPV_FORMAT_INT64, &windowId) < 0) return false;
-    if (api_.setPropertyString(h, "vo", windowId != 0 ? "gpu,xv,x11" : "null") < 0) return false;
+    if (api_.mpv_set_property(h, "wid", MPV_FORMAT_INT64, &windowId) < 0) return false;
+    if (api_.mpv_set_property_string(h, "vo", windowId != 0 ? "gpu,xv,x11" : "null") < 0)
+      return false;
     // The video output takes the new window only when the video track starts again.
-    api_.setPropertyString(h, "vid", "no");
-    return api_.setPropertyString(h, "vid", "auto") >= 0;
+    api_.mpv_set_property_string(h, "vid", "no");
+    return api_.mpv_set_property_string(h, "vid", "auto") >= 0;
   }
 
   std::string Title() override {
     // Tag names are compared without regard to letter case (TITLE in Vorbis comments).
-    char* title = api_.getPropertyString(handle_.get(), "metadata/by-key/title");
+    char* title = api_.mpv_get_property_string(handle_.get(), "metadata/by-key/title");
     std::string text = title != nullptr ? title : "";
-    api_.free(title);
+    api_.mpv_free(title);
     return text;
   }
 
@@ -310,18 +298,18 @@ class MpvPlayer final : public MediaPlayer {
     char value[32];
     std::snprintf(value, sizeof value, "%.7f", gain);
     const char* command[] = {"af-command", label, "volume", value, nullptr};
-    api_.command(handle_.get(), command);
+    api_.mpv_command(handle_.get(), command);
   }
 
   // Replaces the filter list by one that holds the gains; the list reads back with the
   // labels only when libmpv took it.
   bool ReplaceFilters() {
     std::string filters = ChannelFilters(gains_.left, gains_.right);
-    if (api_.setPropertyString(handle_.get(), "af", filters.c_str()) < 0) return false;
+    if (api_.mpv_set_property_string(handle_.get(), "af", filters.c_str()) < 0) return false;
     filtersStale_ = false;
-    char* now = api_.getPropertyString(handle_.get(), "af");
+    char* now = api_.mpv_get_property_string(handle_.get(), "af");
     bool taken = now != nullptr && std::string(now).find(kRightLabel) != std::string::npos;
-    api_.free(now);
+    api_.mpv_free(now);
     return taken;
   }
 
@@ -420,7 +408,7 @@ class MpvPlayer final : public MediaPlayer {
 
   bool ReadEndReached() {
     int flag = 0;
-    bool read = api_.getProperty(handle_.get(), "eof-reached", MPV_FORMAT_FLAG, &flag) >= 0;
+    bool read = api_.mpv_get_property(handle_.get(), "eof-reached", MPV_FORMAT_FLAG, &flag) >= 0;
     endReported_ = read && flag != 0;
     endReadAt_ = Clock::now();
     return endReported_;
@@ -462,7 +450,7 @@ class MpvPlayer final : public MediaPlayer {
 std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options) {
   const MpvApi* api = Api();
   if (api == nullptr) return nullptr;
-  MpvHandle handle(api->create(), MpvDestroy{api->terminateDestroy});
+  MpvHandle handle(api->mpv_create(), MpvDestroy{api->mpv_terminate_destroy});
   if (!handle) return nullptr;
   mpv_handle* h = handle.get();
   struct Option {
@@ -506,28 +494,28 @@ std::unique_ptr<MediaPlayer> CreateMpvPlayer(const PlayerOptions& options) {
       {"sub-auto", "no"},
       {"audio-file-auto", "no"},
   };
-  for (const Option& option : kOptions) api->setOptionString(h, option.name, option.value);
+  for (const Option& option : kOptions) api->mpv_set_option_string(h, option.name, option.value);
   switch (options.sink) {
     case AudioSink::System:
       // The sound server first: libmpv's own first choice, PipeWire, prints warnings on
       // standard error for every item where no PipeWire client set-up is installed,
       // and PipeWire systems serve the PulseAudio protocol too.
-      api->setOptionString(h, "ao", "pulse,alsa,pipewire");
+      api->mpv_set_option_string(h, "ao", "pulse,alsa,pipewire");
       break;
     case AudioSink::Null:
-      api->setOptionString(h, "ao", "null");
+      api->mpv_set_option_string(h, "ao", "null");
       break;
     case AudioSink::File:
-      api->setOptionString(h, "ao", "pcm");
-      api->setOptionString(h, "ao-pcm-file", options.captureFile.c_str());
-      api->setOptionString(h, "ao-pcm-waveheader", "yes");
-      api->setOptionString(h, "audio-format", "s16");
+      api->mpv_set_option_string(h, "ao", "pcm");
+      api->mpv_set_option_string(h, "ao-pcm-file", options.captureFile.c_str());
+      api->mpv_set_option_string(h, "ao-pcm-waveheader", "yes");
+      api->mpv_set_option_string(h, "audio-format", "s16");
       break;
   }
   // The channel filters are in place from the start, so that later changes keep the
   // output's channel layout and never reopen the output.
-  api->setOptionString(h, "af", ChannelFilters(1, 1).c_str());
-  if (api->initialize(h) < 0) return nullptr;
+  api->mpv_set_option_string(h, "af", ChannelFilters(1, 1).c_str());
+  if (api->mpv_initialize(h) < 0) return nullptr;
   return std::make_unique<MpvPlayer>(*api, std::move(handle), options.sink != AudioSink::File);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "host/audio/wave_out.h"
@@ -15,25 +16,14 @@
 namespace host::midi {
 namespace {
 
+// The libfluidsynth functions, each pointer named as its function; the types are
+// checked against the library's header.
 struct FluidApi {
-  decltype(&fluid_set_log_function) setLogFunction = nullptr;
-  decltype(&fluid_is_soundfont) isSoundfont = nullptr;
-  decltype(&new_fluid_settings) newSettings = nullptr;
-  decltype(&delete_fluid_settings) deleteSettings = nullptr;
-  decltype(&fluid_settings_setnum) settingsSetnum = nullptr;
-  decltype(&new_fluid_synth) newSynth = nullptr;
-  decltype(&delete_fluid_synth) deleteSynth = nullptr;
-  decltype(&fluid_synth_sfload) sfload = nullptr;
-  decltype(&fluid_synth_noteon) noteon = nullptr;
-  decltype(&fluid_synth_noteoff) noteoff = nullptr;
-  decltype(&fluid_synth_key_pressure) keyPressure = nullptr;
-  decltype(&fluid_synth_cc) cc = nullptr;
-  decltype(&fluid_synth_program_change) programChange = nullptr;
-  decltype(&fluid_synth_channel_pressure) channelPressure = nullptr;
-  decltype(&fluid_synth_pitch_bend) pitchBend = nullptr;
-  decltype(&fluid_synth_system_reset) systemReset = nullptr;
-  decltype(&fluid_synth_get_active_voice_count) getActiveVoiceCount = nullptr;
-  decltype(&fluid_synth_write_s16) writeS16 = nullptr;
+#define ORVALO_SYM(result, name, parameters)                              \
+  static_assert(std::is_same_v<result(*) parameters, decltype(&::name)>); \
+  result(*name) parameters = nullptr;
+#include "host/midi/fluidsynth_symbols.h"
+#undef ORVALO_SYM
 };
 
 // Loaded once for the process and kept.
@@ -48,27 +38,12 @@ const FluidApi* Api() {
   if (!binding.tried) {
     binding.tried = true;
     void* library = host::system::OpenSharedLibrary({"libfluidsynth.so.3", "libfluidsynth.so"});
-    FluidApi& a = binding.api;
-    using host::system::BindSymbol;
-    binding.loaded =
-        library != nullptr && BindSymbol(library, "fluid_set_log_function", a.setLogFunction) &&
-        BindSymbol(library, "fluid_is_soundfont", a.isSoundfont) &&
-        BindSymbol(library, "new_fluid_settings", a.newSettings) &&
-        BindSymbol(library, "delete_fluid_settings", a.deleteSettings) &&
-        BindSymbol(library, "fluid_settings_setnum", a.settingsSetnum) &&
-        BindSymbol(library, "new_fluid_synth", a.newSynth) &&
-        BindSymbol(library, "delete_fluid_synth", a.deleteSynth) &&
-        BindSymbol(library, "fluid_synth_sfload", a.sfload) &&
-        BindSymbol(library, "fluid_synth_noteon", a.noteon) &&
-        BindSymbol(library, "fluid_synth_noteoff", a.noteoff) &&
-        BindSymbol(library, "fluid_synth_key_pressure", a.keyPressure) &&
-        BindSymbol(library, "fluid_synth_cc", a.cc) &&
-        BindSymbol(library, "fluid_synth_program_change", a.programChange) &&
-        BindSymbol(library, "fluid_synth_channel_pressure", a.channelPressure) &&
-        BindSymbol(library, "fluid_synth_pitch_bend", a.pitchBend) &&
-        BindSymbol(library, "fluid_synth_system_reset", a.systemReset) &&
-        BindSymbol(library, "fluid_synth_get_active_voice_count", a.getActiveVoiceCount) &&
-        BindSymbol(library, "fluid_synth_write_s16", a.writeS16);
+    FluidApi& api = binding.api;
+    host::system::SymbolBinder binder(library);
+#define ORVALO_SYM(result, name, parameters) binder.Bind(#name, api.name);
+#include "host/midi/fluidsynth_symbols.h"
+#undef ORVALO_SYM
+    binding.loaded = binder.Complete();
   }
   return binding.loaded ? &binding.api : nullptr;
 }
@@ -84,10 +59,10 @@ constexpr int kPieceFrames = 882;
 constexpr uint64_t kMostCatchUpMs = 10000;
 
 struct SettingsDelete {
-  void operator()(fluid_settings_t* settings) const { Api()->deleteSettings(settings); }
+  void operator()(fluid_settings_t* settings) const { Api()->delete_fluid_settings(settings); }
 };
 struct SynthDelete {
-  void operator()(fluid_synth_t* synth) const { Api()->deleteSynth(synth); }
+  void operator()(fluid_synth_t* synth) const { Api()->delete_fluid_synth(synth); }
 };
 
 class SynthOut final : public MidiOut {
@@ -114,31 +89,31 @@ class SynthOut final : public MidiOut {
     int result = FLUID_OK;
     switch (status & 0xF0) {
       case 0x80:
-        result = api_.noteoff(synth, channel, first);
+        result = api_.fluid_synth_noteoff(synth, channel, first);
         break;
       case 0x90:
-        result = second == 0 ? api_.noteoff(synth, channel, first)
-                             : api_.noteon(synth, channel, first, second);
+        result = second == 0 ? api_.fluid_synth_noteoff(synth, channel, first)
+                             : api_.fluid_synth_noteon(synth, channel, first, second);
         // A note-off for a note that was not sounding is not a failure of the output.
         if (second == 0) result = FLUID_OK;
         break;
       case 0xA0:
-        result = api_.keyPressure(synth, channel, first, second);
+        result = api_.fluid_synth_key_pressure(synth, channel, first, second);
         break;
       case 0xB0:
-        result = api_.cc(synth, channel, first, second);
+        result = api_.fluid_synth_cc(synth, channel, first, second);
         break;
       case 0xC0:
-        result = api_.programChange(synth, channel, first);
+        result = api_.fluid_synth_program_change(synth, channel, first);
         break;
       case 0xD0:
-        result = api_.channelPressure(synth, channel, first);
+        result = api_.fluid_synth_channel_pressure(synth, channel, first);
         break;
       case 0xE0:
-        result = api_.pitchBend(synth, channel, first | (second << 7));
+        result = api_.fluid_synth_pitch_bend(synth, channel, first | (second << 7));
         break;
       case 0xF0:
-        if (status == 0xFF) result = api_.systemReset(synth);
+        if (status == 0xFF) result = api_.fluid_synth_system_reset(synth);
         break;
       default:
         // A data byte alone carries no message.
@@ -153,7 +128,7 @@ class SynthOut final : public MidiOut {
     uint64_t now = host::clock::MonotonicMs();
     uint64_t nowFrames = (now - startMs_) * kRate / 1000;
     uint64_t targetFrames = nowFrames + kLeadMs * kRate / 1000;
-    if (api_.getActiveVoiceCount(synth_.get()) == 0) {
+    if (api_.fluid_synth_get_active_voice_count(synth_.get()) == 0) {
       // Silence is not rendered: time passes, and the next note starts at once with
       // its lead.
       renderedFrames_ = std::max(renderedFrames_, nowFrames);
@@ -165,13 +140,13 @@ class SynthOut final : public MidiOut {
       int frames =
           static_cast<int>(std::min<uint64_t>(kPieceFrames, targetFrames - renderedFrames_));
       piece_.resize(static_cast<size_t>(frames) * 2);
-      api_.writeS16(synth_.get(), frames, piece_.data(), 0, 2, piece_.data(), 1, 2);
+      api_.fluid_synth_write_s16(synth_.get(), frames, piece_.data(), 0, 2, piece_.data(), 1, 2);
       out_->Write(reinterpret_cast<const uint8_t*>(piece_.data()), piece_.size() * 2, ++tag_);
       renderedFrames_ += static_cast<uint64_t>(frames);
     }
   }
 
-  bool Sounding() override { return api_.getActiveVoiceCount(synth_.get()) > 0; }
+  bool Sounding() override { return api_.fluid_synth_get_active_voice_count(synth_.get()) > 0; }
 
  private:
   const FluidApi& api_;
@@ -194,20 +169,20 @@ std::unique_ptr<MidiOut> CreateSynthOut(const std::string& soundFont, MidiOpenEr
   }
   // The library's messages would land on the program's terminal.
   for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
-    api->setLogFunction(level, nullptr, nullptr);
-  if (!api->isSoundfont(soundFont.c_str())) {
+    api->fluid_set_log_function(level, nullptr, nullptr);
+  if (!api->fluid_is_soundfont(soundFont.c_str())) {
     error = MidiOpenError::NoSoundFont;
     return nullptr;
   }
-  std::unique_ptr<fluid_settings_t, SettingsDelete> settings(api->newSettings());
+  std::unique_ptr<fluid_settings_t, SettingsDelete> settings(api->new_fluid_settings());
   if (!settings) {
     error = MidiOpenError::NoSynthesizer;
     return nullptr;
   }
-  api->settingsSetnum(settings.get(), "synth.sample-rate", kRate);
-  api->settingsSetnum(settings.get(), "synth.gain", 0.5);
-  std::unique_ptr<fluid_synth_t, SynthDelete> synth(api->newSynth(settings.get()));
-  if (!synth || api->sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
+  api->fluid_settings_setnum(settings.get(), "synth.sample-rate", kRate);
+  api->fluid_settings_setnum(settings.get(), "synth.gain", 0.5);
+  std::unique_ptr<fluid_synth_t, SynthDelete> synth(api->new_fluid_synth(settings.get()));
+  if (!synth || api->fluid_synth_sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
     error = synth ? MidiOpenError::NoSoundFont : MidiOpenError::NoSynthesizer;
     return nullptr;
   }

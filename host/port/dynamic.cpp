@@ -1,15 +1,14 @@
-// The port-access library loaded with dlopen.
-#include <dlfcn.h>
-
+// The port-access library, loaded by name at run time.
 #include "host/fs/files.h"
 #include "host/port/port.h"
 #include "host/system/paths.h"
+#include "host/system/shared_library.h"
 
 namespace host::port {
 namespace {
 
 void* Open(const std::string& path) {
-  return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  return host::system::OpenSharedLibrary({path.c_str()});
 }
 
 }  // namespace
@@ -18,7 +17,7 @@ PortLibrary::PortLibrary(void* handle, ReadFunction read, WriteFunction write)
     : handle_(handle), read_(read), write_(write) {}
 
 PortLibrary::~PortLibrary() {
-  ::dlclose(handle_);
+  host::system::CloseSharedLibrary(handle_);
 }
 
 std::unique_ptr<PortLibrary> PortLibrary::Load(const std::string& name) {
@@ -32,11 +31,16 @@ std::unique_ptr<PortLibrary> PortLibrary::Load(const std::string& name) {
   }
   if (handle == nullptr) handle = Open(name);
   if (handle == nullptr) return nullptr;
-  auto read = reinterpret_cast<ReadFunction>(::dlsym(handle, "Inp32"));
-  auto write = reinterpret_cast<WriteFunction>(::dlsym(handle, "Out32"));
-  auto driverOpen = reinterpret_cast<int (*)()>(::dlsym(handle, "IsInpOutDriverOpen"));
+  ReadFunction read = nullptr;
+  WriteFunction write = nullptr;
+  int (*driverOpen)() = nullptr;
+  using host::system::BindSymbol;
+  BindSymbol(handle, "Inp32", read);
+  BindSymbol(handle, "Out32", write);
+  // Only some builds of the library say whether their driver is open.
+  BindSymbol(handle, "IsInpOutDriverOpen", driverOpen);
   if (read == nullptr || write == nullptr || (driverOpen != nullptr && driverOpen() == 0)) {
-    ::dlclose(handle);
+    host::system::CloseSharedLibrary(handle);
     return nullptr;
   }
   return std::unique_ptr<PortLibrary>(new PortLibrary(handle, read, write));

@@ -11,6 +11,10 @@ void* OpenSharedLibrary(std::initializer_list<const char*> names) {
   return nullptr;
 }
 
+void CloseSharedLibrary(void* library) {
+  if (library != nullptr) dlclose(library);
+}
+
 void* SharedLibrarySymbol(void* library, const char* name) {
   return library != nullptr ? dlsym(library, name) : nullptr;
 }

@@ -1,16 +1,17 @@
-// RHVoice voices, bound at run time with dlopen so that the program builds without the
+// RHVoice voices, bound at run time so that the program builds without the
 // library's header and runs where the library (Debian's non-free librhvoice5) or its
 // voices are missing: the list then simply holds no RHVoice voice.
 #include "host/voices/backends.h"
 
 #if __has_include(<RHVoice.h>)
 #include <RHVoice.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 
 #include "base/cp1252.h"
+#include "host/system/shared_library.h"
 
 namespace host::voices::internal {
 namespace {
@@ -18,14 +19,14 @@ namespace {
 // RHVoice's own normal rate, in words per minute, for turning a rate into its factor.
 constexpr double kNormalRate = 175.0;
 
+// The library's functions, each pointer named as its function; the types are checked
+// against its header.
 struct EntryPoints {
-  decltype(&RHVoice_new_tts_engine) newEngine = nullptr;
-  decltype(&RHVoice_delete_tts_engine) deleteEngine = nullptr;
-  decltype(&RHVoice_get_number_of_voices) voiceCount = nullptr;
-  decltype(&RHVoice_get_voices) voices = nullptr;
-  decltype(&RHVoice_new_message) newMessage = nullptr;
-  decltype(&RHVoice_delete_message) deleteMessage = nullptr;
-  decltype(&RHVoice_speak) speak = nullptr;
+#define ORVALO_SYM(result, name, parameters)                              \
+  static_assert(std::is_same_v<result(*) parameters, decltype(&::name)>); \
+  result(*name) parameters = nullptr;
+#include "host/voices/rhvoice_symbols.h"
+#undef ORVALO_SYM
 };
 
 // What one piece being made needs inside the callbacks.
@@ -56,32 +57,23 @@ int PlaySpeech(const short* samples, unsigned int count, void* data) {
   return piece->stopped ? 0 : 1;
 }
 
-template <typename Pointer>
-bool LookUp(const char* name, Pointer& pointer) {
-  pointer = reinterpret_cast<Pointer>(dlsym(state.library, name));
-  return pointer != nullptr;
-}
-
 void Unload() {
-  if (state.engine != nullptr) state.entry.deleteEngine(state.engine);
-  if (state.library != nullptr) dlclose(state.library);
+  if (state.engine != nullptr) state.entry.RHVoice_delete_tts_engine(state.engine);
+  host::system::CloseSharedLibrary(state.library);
   state = RhVoiceState{};
 }
 
 bool Started() {
   if (state.tried) return state.engine != nullptr;
   state.tried = true;
-  for (const char* name : {"libRHVoice.so.5", "libRHVoice.so"}) {
-    state.library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (state.library != nullptr) break;
-  }
+  state.library = host::system::OpenSharedLibrary({"libRHVoice.so.5", "libRHVoice.so"});
   if (state.library == nullptr) return false;
   EntryPoints& e = state.entry;
-  if (!LookUp("RHVoice_new_tts_engine", e.newEngine) ||
-      !LookUp("RHVoice_delete_tts_engine", e.deleteEngine) ||
-      !LookUp("RHVoice_get_number_of_voices", e.voiceCount) ||
-      !LookUp("RHVoice_get_voices", e.voices) || !LookUp("RHVoice_new_message", e.newMessage) ||
-      !LookUp("RHVoice_delete_message", e.deleteMessage) || !LookUp("RHVoice_speak", e.speak)) {
+  host::system::SymbolBinder binder(state.library);
+#define ORVALO_SYM(result, name, parameters) binder.Bind(#name, e.name);
+#include "host/voices/rhvoice_symbols.h"
+#undef ORVALO_SYM
+  if (!binder.Complete()) {
     Unload();
     state.tried = true;
     return false;
@@ -90,7 +82,7 @@ bool Started() {
   // Null paths: the data and configuration folders the library was built with.
   params.callbacks.set_sample_rate = SetSampleRate;
   params.callbacks.play_speech = PlaySpeech;
-  state.engine = e.newEngine(&params);
+  state.engine = e.RHVoice_new_tts_engine(&params);
   if (state.engine == nullptr) {
     Unload();
     state.tried = true;
@@ -130,13 +122,13 @@ class RhVoiceVoice final : public VoiceBase {
     Piece piece;
     piece.sink = &sink;
     piece.sampleRate = sampleRate_;
-    RHVoice_message message =
-        state.entry.newMessage(state.engine, utf8.c_str(), static_cast<unsigned int>(utf8.size()),
-                               RHVoice_message_text, &params_, &piece);
+    RHVoice_message message = state.entry.RHVoice_new_message(
+        state.engine, utf8.c_str(), static_cast<unsigned int>(utf8.size()), RHVoice_message_text,
+        &params_, &piece);
     if (message == nullptr) return false;
     // The rate is known before the first samples come; a voice keeps one rate.
-    bool spoken = state.entry.speak(message) != 0;
-    state.entry.deleteMessage(message);
+    bool spoken = state.entry.RHVoice_speak(message) != 0;
+    state.entry.RHVoice_delete_message(message);
     if (piece.sampleRate > 0) sampleRate_ = piece.sampleRate;
     return spoken && !piece.stopped;
   }
@@ -151,8 +143,8 @@ class RhVoiceVoice final : public VoiceBase {
 std::vector<VoiceInfo> RhVoiceListVoices() {
   std::vector<VoiceInfo> voices;
   if (!Started()) return voices;
-  unsigned int count = state.entry.voiceCount(state.engine);
-  const RHVoice_voice_info* list = state.entry.voices(state.engine);
+  unsigned int count = state.entry.RHVoice_get_number_of_voices(state.engine);
+  const RHVoice_voice_info* list = state.entry.RHVoice_get_voices(state.engine);
   for (unsigned int i = 0; list != nullptr && i < count; ++i) {
     if (list[i].name == nullptr) continue;
     VoiceInfo info;
