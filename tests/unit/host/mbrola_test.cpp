@@ -1,6 +1,5 @@
 // The MBROLA library calls over the mbrola program: real synthesis with the br4 voice,
-// the voice's diphone table checked against the program, and stand-ins that die, hang or
-// never start.
+// flushes ended by the program's own answer, and stand-ins that die, hang or never start.
 #include "host/mbrola/mbrola.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,6 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -55,7 +53,6 @@ class MbrolaTest : public ::testing::Test {
 TEST_F(MbrolaTest, SpeaksWithTheRealVoice) {
   RequireReal();
   ASSERT_EQ(init_MBR(testing_support::RealVoice()), 0) << lastErrorStr_MBR();
-  EXPECT_EQ(SampleRate(), 16000);
   setNoError_MBR(1);
   reset_MBR();
   for (const char* line :
@@ -137,56 +134,13 @@ TEST_F(MbrolaTest, UnknownDiphonesWarnAndErrorsRestartTheChild) {
   EXPECT_EQ(lastError_MBR(), 0);
 }
 
-TEST_F(MbrolaTest, TheDiphoneTableAgreesWithTheProgram) {
-  RequireReal();
-  DiphoneTable table;
-  std::string error;
-  ASSERT_TRUE(ReadDiphoneTable(testing_support::RealVoice(), table, error)) << error;
-  EXPECT_EQ(table.sampleRate, 16000);
-  EXPECT_EQ(table.diphones.size(), 1027u);
-  std::set<std::pair<std::string, std::string>> listed(table.diphones.begin(),
-                                                       table.diphones.end());
-  std::set<std::string> names;
-  for (const auto& [left, right] : listed) names.insert({left, right});
-  EXPECT_EQ(names.size(), 39u);
-
-  // Every 17th pair of names, listed or not, through the program: it warns exactly for
-  // the pairs the table lacks.
-  ASSERT_EQ(init_MBR(testing_support::RealVoice()), 0);
-  setNoError_MBR(1);
-  int index = 0, present = 0, absent = 0;
-  for (const std::string& left : names) {
-    for (const std::string& right : names) {
-      if (++index % 17 != 0) continue;
-      reset_MBR();
-      TakeWarnings();
-      write_MBR(left + " 60");
-      write_MBR(right + " 60");
-      flush_MBR();
-      ReadAll();
-      std::string unknown = "Warning: " + left + "-" + right + " unknown";
-      bool warned = false;
-      for (const std::string& w : TakeWarnings()) warned = warned || w.rfind(unknown, 0) == 0;
-      bool inTable = listed.count({left, right}) > 0;
-      EXPECT_EQ(warned, !inTable) << left << "-" << right;
-      (inTable ? present : absent)++;
-    }
-  }
-  EXPECT_GT(present, 20);
-  EXPECT_GT(absent, 5);
-}
-
 TEST_F(MbrolaTest, FilesThatAreNotVoices) {
   testing_support::TempFolder folder;
   std::string random = folder.Write("aleatorio", std::string(5000, '\x7F'));
   std::string header = folder.Write("cabecalho", std::string("MBROLA2.069\x03\x04\x00\x00", 15));
-  std::string error;
-  DiphoneTable table;
-  EXPECT_FALSE(ReadDiphoneTable(random, table, error));
-  EXPECT_FALSE(ReadDiphoneTable(header, table, error));
-  EXPECT_FALSE(ReadDiphoneTable(folder.path().string() + "/nada", table, error));
-  EXPECT_FALSE(ReadDiphoneTable(folder.path().string(), table, error));
-  for (const std::string& voice : {random, header, folder.path().string() + "/nada"}) {
+  // The program refuses each (or crashes on it): the open fails and leaves no child.
+  for (const std::string& voice :
+       {random, header, folder.path().string() + "/nada", folder.path().string()}) {
     EXPECT_LT(init_MBR(voice), 0) << voice;
     EXPECT_EQ(ChildPid(), 0);
     EXPECT_FALSE(lastErrorStr_MBR().empty());
