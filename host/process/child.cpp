@@ -30,7 +30,12 @@ struct ChildList {
   std::vector<pid_t> orphaned;  // children whose object went before they ended
 };
 
-ChildList list;
+// Made on first use and never destroyed: a Child held by another module's state may go
+// while the program's statics are being destroyed, and must still find the list.
+ChildList& List() {
+  static ChildList* list = new ChildList();
+  return *list;
+}
 
 // A file descriptor closed when it goes.
 class Descriptor {
@@ -168,12 +173,13 @@ std::unique_ptr<Child> Child::Start(const ChildSpec& spec, int* error) {
     child->fds_[i] = ours[i].release();
     child->ready_[i] = setups[i]->ready;
   }
-  list.live.push_back(child.get());
+  List().live.push_back(child.get());
   return child;
 }
 
 Child::~Child() {
   for (int i = 0; i < 3; ++i) Close(static_cast<Stream>(i));
+  ChildList& list = List();
   list.live.erase(std::remove(list.live.begin(), list.live.end(), this), list.live.end());
   if (!reaped_ && pid_ > 0 && !TryReap()) list.orphaned.push_back(pid_);
 }
@@ -346,6 +352,7 @@ void Child::Terminate(int waitMs) {
 }
 
 void ReapChildren() {
+  ChildList& list = List();
   auto ended = [](pid_t pid) {
     int status;
     pid_t result = waitpid(pid, &status, WNOHANG);
@@ -357,6 +364,7 @@ void ReapChildren() {
 }
 
 size_t ChildCount() {
+  const ChildList& list = List();
   size_t count = list.orphaned.size();
   for (const Child* child : list.live) count += child->Reaped() ? 0 : 1;
   return count;
