@@ -15,7 +15,10 @@ namespace automation {
 
 struct AutomationState {
   std::unique_ptr<host::desktop::Desktop> desktop;  // made on first use
-  std::unique_ptr<host::process::CapturedProcess> captured;
+  // The program started with captured output: its input a pipe held open and never
+  // written (as a console program started this way expects), its output and error pipes
+  // read when the script asks.
+  std::unique_ptr<host::process::Child> captured;
   // The start of a UTF-8 sequence that a pipe read cut off, kept for the next read.
   std::string heldOutput;
   std::string heldError;

@@ -5,6 +5,7 @@
 #include "base/bytes.h"
 #include "base/cp1252.h"
 #include "host/fs/files.h"
+#include "host/process/spawn.h"
 #include "host/trace/trace.h"
 #include "screen/config.h"
 #include "screen/screen.h"
@@ -176,7 +177,15 @@ bool ProcessStartCaptured(std::string_view program, std::string_view parameters)
   std::string folder = WorkingFolder();
   std::string path = speech::ProgramPath(program, folder);
   if (path.empty()) return false;
-  state.captured = host::process::CapturedProcess::Start(path, HostArguments(parameters), folder);
+  host::process::ChildSpec spec;
+  spec.program = path;
+  spec.arguments = HostArguments(parameters);
+  spec.workingFolder = folder;
+  spec.input.mode = host::process::StreamMode::Pipe;
+  spec.output.mode = host::process::StreamMode::Pipe;
+  spec.error.mode = host::process::StreamMode::Pipe;
+  spec.ownSession = true;
+  state.captured = host::process::Child::Start(spec);
   return state.captured != nullptr;
 }
 
@@ -184,9 +193,13 @@ std::string PipeReadAvailable(Pipe pipe) {
   AutomationState& state = State();
   if (!state.captured) return {};
   std::string& held = pipe == Pipe::Output ? state.heldOutput : state.heldError;
-  std::string fresh = state.captured->ReadAvailable(
+  host::process::ReapChildren();
+  // One read, as much as the pipe holds up to the limit.
+  std::string fresh(kPipeReadBytes, '\0');
+  ptrdiff_t got = state.captured->Read(
       pipe == Pipe::Output ? host::process::Stream::Output : host::process::Stream::Error,
-      kPipeReadBytes);
+      fresh.data(), fresh.size());
+  fresh.resize(got > 0 ? static_cast<size_t>(got) : 0);
   std::string bytes = std::move(held) + fresh;
   held.clear();
   size_t zero = bytes.find('\0');

@@ -227,10 +227,16 @@ bool MarelaOpen(std::string_view db, std::string_view nrl, std::string_view exc,
   pro = orDefault(pro, "portug.pro");
   abr = orDefault(abr, "portug.abr");
 
-  if (host::mbrola::init_MBR(DatabasePath(db)) < 0) {
+  // The program cannot read a file that is not a voice without crashing, so the header
+  // is checked first; it also gives the voice's sample rate.
+  std::string database = DatabasePath(db);
+  DiphoneTable table;
+  std::string why;
+  if (!ReadDiphoneTable(database, table, why) || host::mbrola::init_MBR(database) < 0) {
     MbrolaUnload();
     return false;
   }
+  state.sampleRate = table.sampleRate;
   host::mbrola::setNoError_MBR(1);
   MarelaReleaseRules();
   state.diphones.clear();
@@ -272,7 +278,7 @@ bool MarelaSpeak(std::string_view text) {
 
   bool failed = false;
   host::mbrola::reset_MBR();
-  int32_t rate = host::mbrola::SampleRate() > 0 ? host::mbrola::SampleRate() : 16000;
+  int32_t rate = state.sampleRate > 0 ? state.sampleRate : 16000;
   Image image(static_cast<uint32_t>(rate));
   std::vector<int16_t> samples(kReadSamples);
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -327,6 +333,10 @@ int64_t MarelaTakeInsertions() {
   int64_t count = State().insertions;
   State().insertions = 0;
   return count;
+}
+
+int32_t MarelaSampleRate() {
+  return State().sampleRate;
 }
 
 bool MarelaIsOpen() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace marela {
@@ -51,6 +52,18 @@ std::vector<std::string> MarelaAssignPatterns(const std::vector<std::string>& it
 std::vector<std::string> MarelaTimeAndPitch(const std::vector<std::string>& phonemes,
                                             double pitchFactor, double rateFactor);
 
+// The diphone table in an MBROLA voice database's header: pairs of phoneme names, in file
+// order.  False with a reason in error when the file is not an MBROLA voice or is cut
+// short.  The path is a host path.
+struct DiphoneTable {
+  std::string version;
+  uint16_t sampleRate = 0;
+  std::vector<std::pair<std::string, std::string>> diphones;
+};
+bool ReadDiphoneTable(const std::string& databasePath, DiphoneTable& table, std::string& error);
+// The same from the bytes of a file (a header alone is enough).
+bool ParseDiphoneTable(std::string_view bytes, DiphoneTable& table, std::string& error);
+
 // Engine control.  Paths are texts as the configuration holds them.
 bool MbrolaLoad();
 void MbrolaUnload();
@@ -67,6 +80,8 @@ std::vector<std::string> MarelaLines(std::string_view text);
 // How many "_ 50" / "y 50" lines MarelaTimeAndPitch inserted for missing diphones since
 // the last call; for measurements.
 int64_t MarelaTakeInsertions();
+// The sample rate of the voice MarelaOpen opened (16000 for br4), 0 before.
+int32_t MarelaSampleRate();
 // True between a successful MarelaOpen and MarelaClose.
 bool MarelaIsOpen();
 

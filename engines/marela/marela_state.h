@@ -73,6 +73,7 @@ struct MarelaState {
 
   double pitchFactor = 1.0;
   double rateFactor = 1.0;
+  int32_t sampleRate = 0;  // the open voice's, from its header
   // The timing step's current phoneme outlives an utterance.
   std::string currentPhoneme;
   int64_t insertions = 0;

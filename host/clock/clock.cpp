@@ -86,6 +86,12 @@ uint64_t MonotonicMs() {
                                    .count());
 }
 
+uint64_t SteadyMs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
 bool IsFixed() {
   Initialise();
   return state.fixed;

@@ -26,6 +26,10 @@ void Sleep(uint32_t ms);
 // Milliseconds since the clock module started, on the same clock as Now.
 uint64_t MonotonicMs();
 
+// Milliseconds of the real steady clock, which ORVALO_CLOCK does not fix: for deadlines
+// on outside processes, which go on in real time whatever the script's clock says.
+uint64_t SteadyMs();
+
 // True when ORVALO_CLOCK fixes the clock.
 bool IsFixed();
 

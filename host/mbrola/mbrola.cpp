@@ -1,26 +1,32 @@
 // The MBROLA library calls over a child `mbrola` process: starting and restarting it,
-// the pipes and their queues, recognising the end of a flush, and its error messages.
+// the queue of lines, recognising the end of a flush, and its error messages.
+//
+// The end of a flush.  mbrola writes nothing to say that a flush is done: its audio just
+// stops, and the audio may end in silence, so no count or pattern of samples tells the
+// end either.  Every flush line "#" is therefore followed by a mark: a line naming a
+// phoneme no voice has, of no length, and a second "#".  mbrola makes no sound for it
+// (a zero-length unknown diphone is replaced by a zero-length silence) and leaves the
+// state of the next utterance as a bare "#" would; but while it takes the mark it writes
+// "Warning: _-MARK unknown, replaced with _-_" (and "MARK-_") to its standard error.  The
+// program does one thing at a time: that warning is written after the flush before it
+// has written all its audio into the output pipe.  So once the warning has been read,
+// one more read of the output pipe holds the rest of the flush's audio, and the number
+// of marks answered against the number sent says whether a flush is still outstanding.
+// Nothing is guessed from the child's scheduling state or a quiet spell.
 #include "host/mbrola/mbrola.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 
-extern char** environ;
+#include "host/clock/clock.h"
+#include "host/process/child.h"
 
 namespace host::mbrola {
 namespace {
+
+using host::process::Child;
+using host::process::Stream;
 
 // Error numbers of lastError_MBR.
 constexpr int kErrorMessage = 1;   // the child wrote an error on its standard error
@@ -30,55 +36,27 @@ constexpr int kErrorNoAnswer = 3;  // the child left a flush unanswered too long
 // Limits on what a misbehaving child can make us keep.
 constexpr size_t kErrorLineMax = 4096;
 constexpr size_t kWarningsMax = 100000;
+constexpr size_t kErrorReadMax = 65536;
 constexpr size_t kReadChunk = 65536;
 
-// A file descriptor that closes with the object.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { Close(); }
-  Fd(Fd&& other) noexcept : fd_(other.Release()) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      Close();
-      fd_ = other.Release();
-    }
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+// The phoneme of the mark after each flush: no voice names a phoneme so.
+constexpr std::string_view kMark = "fim.da.descarga";
 
 struct MbrolaState {
   std::string program = "mbrola";
   std::string database;
-  int32_t rate = 0;
   bool noError = false;
   int answerTimeoutMs = 3000;
 
-  // The running child and our ends of its three pipes.
-  pid_t pid = 0;
-  Fd input, output, errors;
+  std::unique_ptr<Child> child;
+  bool moved = false;  // bytes went in or came out since Pump began
+  bool ended = false;  // a pipe met its end: the child has gone
 
   std::string pending;     // bytes of lines not yet in the pipe
   bool midLine = false;    // the pipe holds the head of a line whose rest is pending
   bool unflushed = false;  // lines went in since the last flush
-  bool flushOutstanding = false;
+  uint64_t marksSent = 0;  // flushes sent, each with its mark
+  uint64_t marksSeen = 0;  // marks the child has answered
   // A child that keeps dying is started again at most once per utterance.
   int restarts = 0;
   std::string audio;  // bytes read and not yet handed out, from audioAt
@@ -92,67 +70,54 @@ struct MbrolaState {
 
 MbrolaState state;
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 void SetError(int code, std::string_view text) {
   if (state.lastError != 0) return;  // the first cause is the one worth telling
   state.lastError = code;
   state.lastErrorStr = std::string(text);
 }
 
-bool SetNonBlocking(int fd) {
-  int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
-// Waits up to waitMs for the child to end, then kills it; never leaves a zombie.  A child
-// already reaped elsewhere (SIGCHLD ignored by another part of the program) counts as
-// ended.
-void Reap(pid_t pid, int waitMs) {
-  if (pid <= 0) return;
-  int64_t deadline = NowMs() + waitMs;
-  for (;;) {
-    int status = 0;
-    pid_t got = waitpid(pid, &status, WNOHANG);
-    if (got == pid || (got < 0 && errno != EINTR)) return;
-    if (got == 0 && NowMs() >= deadline) break;
-    usleep(1000);
-  }
-  kill(pid, SIGKILL);
-  for (;;) {
-    int status = 0;
-    pid_t got = waitpid(pid, &status, 0);
-    if (got == pid || (got < 0 && errno != EINTR)) return;
-  }
-}
-
-// Ends the child: its input is closed so that it finishes on its own, and it is killed
-// when it does not.
+// Ends the child: its pipes are closed so that it finishes on its own, and it is killed
+// when it does not within waitMs.
 void StopChild(int waitMs) {
-  state.input.Close();
-  state.output.Close();
-  state.errors.Close();
-  if (state.pid > 0) {
-    if (waitMs == 0) kill(state.pid, SIGKILL);
-    Reap(state.pid, waitMs);
-  }
-  state.pid = 0;
+  if (state.child) state.child->Terminate(waitMs);
+  state.child.reset();
+  state.ended = false;
   state.pending.clear();
   state.midLine = false;
   state.unflushed = false;
-  state.flushOutstanding = false;
+  state.marksSent = 0;
+  state.marksSeen = 0;
   state.errorLine.clear();
 }
 
 void ChildEnded() {
   std::string why = state.errorLine.empty() ? "mbrola terminou" : state.errorLine;
   SetError(kErrorDied, why);
-  // The child is gone already; reading its end of file proves it, so no wait is needed.
+  // The child is gone already; the end of its pipe proves it, so no long wait is needed.
   StopChild(200);
+}
+
+// The child's output is readable: everything it holds joins the audio.
+void ReadAudio() {
+  size_t before = state.audio.size();
+  if (!state.child->ReadAvailable(Stream::Output, state.audio)) state.ended = true;
+  if (state.audio.size() != before) state.moved = true;
+}
+
+// The warnings the mark draws: "Warning: X-MARK unknown ..." (the first, counted) and
+// "Warning: MARK-X unknown ...".
+bool IsMarkAnswer(std::string_view line, bool& first) {
+  constexpr std::string_view kWarning = "Warning: ";
+  if (line.substr(0, kWarning.size()) != kWarning) return false;
+  line.remove_prefix(kWarning.size());
+  size_t unknown = line.find(" unknown");
+  if (unknown == std::string_view::npos) return false;
+  std::string_view pair = line.substr(0, unknown);
+  first = pair.size() > kMark.size() && pair.substr(pair.size() - kMark.size()) == kMark &&
+          pair[pair.size() - kMark.size() - 1] == '-';
+  bool second = pair.size() > kMark.size() && pair.substr(0, kMark.size()) == kMark &&
+                pair[kMark.size()] == '-';
+  return first || second;
 }
 
 void TakeErrorText(const char* bytes, size_t count) {
@@ -163,7 +128,14 @@ void TakeErrorText(const char* bytes, size_t count) {
       continue;
     }
     if (state.errorLine.empty()) continue;
-    if (state.errorLine.rfind("Warning", 0) == 0) {
+    bool first = false;
+    if (IsMarkAnswer(state.errorLine, first)) {
+      if (first) {
+        // Every flush before this mark has written its audio: take what the pipe holds.
+        ++state.marksSeen;
+        ReadAudio();
+      }
+    } else if (state.errorLine.rfind("Warning", 0) == 0) {
       if (state.warnings.size() < kWarningsMax) state.warnings.push_back(state.errorLine);
       // Without setNoError_MBR a missing diphone is an error, as in the library.
       if (!state.noError) SetError(kErrorMessage, state.errorLine);
@@ -174,235 +146,93 @@ void TakeErrorText(const char* bytes, size_t count) {
   }
 }
 
-// Reads whatever a pipe holds now; false at its end.
-bool Drain(Fd& fd, bool isAudio, bool& progress) {
-  char chunk[kReadChunk];
-  while (fd.valid()) {
-    ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
-    if (got > 0) {
-      progress = true;
-      if (isAudio)
-        state.audio.append(chunk, static_cast<size_t>(got));
-      else
-        TakeErrorText(chunk, static_cast<size_t>(got));
-      continue;
-    }
-    if (got == 0) return false;
-    if (errno == EINTR) continue;
-    return true;  // EAGAIN: nothing more now
+// The child's standard error is readable.
+void ReadErrors() {
+  std::string text;
+  bool open = state.child->ReadAvailable(Stream::Error, text, kErrorReadMax);
+  if (!text.empty()) state.moved = true;
+  TakeErrorText(text.data(), text.size());
+  if (!open) state.ended = true;
+}
+
+// The child's input takes more: queued lines go in as far as the pipe takes them.
+void Feed() {
+  if (state.pending.empty()) return;
+  ptrdiff_t written = state.child->Write(state.pending);
+  if (written < 0) {
+    state.ended = true;
+    return;
   }
-  return true;
+  if (written == 0) return;
+  size_t count = static_cast<size_t>(written);
+  state.moved = true;
+  state.midLine = state.pending[count - 1] != '\n';
+  state.pending.erase(0, count);
 }
 
-// Writes queued input as far as the pipe takes it.  SIGPIPE is held back while writing so
-// that a child that died turns into an error here rather than ending the program.
-bool Feed(bool& progress) {
-  if (state.pending.empty() || !state.input.valid()) return true;
-  sigset_t pipeSignal, previous;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-  bool alive = true;
-  size_t written = 0;
-  while (written < state.pending.size()) {
-    ssize_t n =
-        ::write(state.input.get(), state.pending.data() + written, state.pending.size() - written);
-    if (n > 0) {
-      written += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EPIPE) alive = false;
-    break;
-  }
-  if (!alive) {
-    // Take the pending signal, if the write raised one, before unblocking.
-    timespec zero{};
-    sigtimedwait(&pipeSignal, nullptr, &zero);
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (written > 0) {
-    progress = true;
-    state.midLine = state.pending[written - 1] != '\n';
-    state.pending.erase(0, written);
-  }
-  return alive;
+// One round of moving bytes: waits until deadline (host::clock::SteadyMs; 0: not at all)
+// for a pipe to be ready.  Returns whether anything moved; the child ending is noticed
+// here, after the callbacks, which never end the child themselves.
+bool Pump(uint64_t deadline) {
+  if (!state.child) return false;
+  state.moved = false;
+  state.child->WatchInput(!state.pending.empty());
+  state.child->Wait(deadline);
+  if (state.ended) ChildEnded();
+  return state.moved;
 }
 
-// One round of moving bytes: waits up to timeoutUs microseconds (0: not at all) for a
-// pipe to be ready.  Returns whether anything moved; the child ending is noticed here.
-bool Pump(int timeoutUs) {
-  if (state.pid <= 0) return false;
-  pollfd fds[3];
-  nfds_t count = 0;
-  fds[count++] = {state.output.get(), POLLIN, 0};
-  fds[count++] = {state.errors.get(), POLLIN, 0};
-  if (!state.pending.empty()) fds[count++] = {state.input.get(), POLLOUT, 0};
-  timespec wait{timeoutUs / 1000000, static_cast<long>(timeoutUs % 1000000) * 1000};
-  ppoll(fds, count, &wait, nullptr);
-  bool progress = false;
-  bool alive = Feed(progress);
-  alive = Drain(state.errors, false, progress) && alive;
-  alive = Drain(state.output, true, progress) && alive;
-  if (!alive) ChildEnded();
-  return progress;
-}
-
-// Bytes waiting in a pipe, whichever end fd is.
-int PipeBytes(const Fd& fd) {
-  int bytes = 0;
-  if (!fd.valid() || ioctl(fd.get(), FIONREAD, &bytes) != 0) return -1;
-  return bytes;
-}
-
-// The child's scheduling state from /proc ('S' while it waits in a read), or 0 when it
-// cannot be read.
-char ChildState() {
-  std::string path = "/proc/" + std::to_string(state.pid) + "/stat";
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return 0;
-  char text[512];
-  ssize_t got = ::read(fd.get(), text, sizeof text - 1);
-  if (got <= 0) return 0;
-  text[got] = '\0';
-  // The command name may hold spaces and parentheses; the state follows the last ')'.
-  const char* close = std::strrchr(text, ')');
-  if (close == nullptr || close[1] != ' ') return 0;
-  return close[2];
-}
-
-// Waits until the child has taken every byte we gave it and has nothing more to say: it
-// sleeps with both pipes empty, so everything it produced is in our hands.  False when it
-// died or stopped answering (then it has been ended).
-bool WaitIdle() {
-  int64_t lastProgress = NowMs();
-  int quietRounds = 0;
-  while (state.pid > 0) {
-    bool progress = Pump(0);
-    if (state.pid <= 0) return false;
-    if (progress) {
-      lastProgress = NowMs();
-      quietRounds = 0;
-    }
-    if (state.pending.empty() && PipeBytes(state.input) == 0 && PipeBytes(state.output) == 0 &&
-        PipeBytes(state.errors) == 0) {
-      char childState = ChildState();
-      if (childState == 'S') {
-        // A write squeezed in before the state was read would show in the pipes now.
-        if (!Pump(0) && PipeBytes(state.output) == 0 && state.pid > 0) return true;
-        continue;
-      }
-      // Without /proc, a quiet spell after the input has gone stands for the same.
-      if (childState == 0 && ++quietRounds > 200) return true;
-    }
-    if (NowMs() - lastProgress > state.answerTimeoutMs) {
+// Waits until the child has answered every mark sent, so that the audio of every flush
+// is in our hands.  False when it died or stopped answering (no byte taken or given for
+// the answer time; then it has been ended).
+bool WaitFlushed() {
+  uint64_t lastMove = host::clock::SteadyMs();
+  while (state.child) {
+    if (state.marksSeen >= state.marksSent) return true;
+    uint64_t giveUp = lastMove + static_cast<uint64_t>(state.answerTimeoutMs);
+    if (host::clock::SteadyMs() >= giveUp) {
       SetError(kErrorNoAnswer, "mbrola n\xE3o responde");
       StopChild(0);
       return false;
     }
-    Pump(progress ? 0 : 100);
+    if (Pump(giveUp)) lastMove = host::clock::SteadyMs();
   }
   return false;
 }
 
-bool IsExecutable(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
-
-std::string FindProgram() {
-  if (state.program.find('/') != std::string::npos)
-    return IsExecutable(state.program) ? state.program : std::string();
-  const char* pathList = std::getenv("PATH");
-  std::string_view paths = pathList != nullptr ? pathList : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    size_t colon = paths.find(':');
-    std::string folder(paths.substr(0, colon));
-    if (folder.empty()) folder = ".";
-    std::string candidate = folder + "/" + state.program;
-    if (IsExecutable(candidate)) return candidate;
-    if (colon == std::string_view::npos) break;
-    paths.remove_prefix(colon + 1);
-  }
-  return {};
-}
-
 bool StartChild() {
   StopChild(0);
-  std::string program = FindProgram();
-  if (program.empty()) {
-    SetError(kErrorDied, "programa mbrola ausente");
-    return false;
-  }
-  int toChild[2], fromChild[2], errorsFromChild[2];
-  if (pipe2(toChild, O_CLOEXEC) != 0) return false;
-  Fd childIn(toChild[0]), input(toChild[1]);
-  if (pipe2(fromChild, O_CLOEXEC) != 0) return false;
-  Fd output(fromChild[0]), childOut(fromChild[1]);
-  if (pipe2(errorsFromChild, O_CLOEXEC) != 0) return false;
-  Fd errors(errorsFromChild[0]), childErr(errorsFromChild[1]);
-
+  host::process::ChildSpec spec;
+  spec.program = state.program;
   // A database path that starts with "-" would read as an option.
   std::string database = state.database;
   if (!database.empty() && database[0] != '/') database = "./" + database;
   // The child always goes on past a missing diphone; whether that counts as an error is
   // decided here (setNoError_MBR), so that changing it needs no new child.
-  std::vector<std::string> argv = {program, "-e"};
-  argv.push_back(database);
-  argv.push_back("-");
-  argv.push_back("-");
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, childIn.get(), 0);
-  posix_spawn_file_actions_adddup2(&actions, childOut.get(), 1);
-  posix_spawn_file_actions_adddup2(&actions, childErr.get(), 2);
-  // The child gets the default signal handling, so that it ends on a broken pipe when
-  // this program is gone even if this program ignores that signal.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) {
+  spec.arguments = {"-e", database, "-", "-"};
+  spec.input = {host::process::StreamMode::Pipe, Feed};
+  spec.output = {host::process::StreamMode::Pipe, ReadAudio};
+  spec.error = {host::process::StreamMode::Pipe, ReadErrors};
+  int error = 0;
+  state.child = Child::Start(spec, &error);
+  if (state.child) return true;
+  if (error == ENOENT)
+    SetError(kErrorDied, "programa mbrola ausente");
+  else
     SetError(kErrorDied,
              "mbrola n\xE3o p\xF4"
              "de ser iniciado");
-    return false;
-  }
-  if (!SetNonBlocking(input.get()) || !SetNonBlocking(output.get()) ||
-      !SetNonBlocking(errors.get())) {
-    kill(pid, SIGKILL);
-    Reap(pid, 0);
-    return false;
-  }
-  state.pid = pid;
-  state.input = std::move(input);
-  state.output = std::move(output);
-  state.errors = std::move(errors);
-  return true;
+  return false;
 }
 
 // A running child with the current settings, started when needed.
 bool EnsureChild() {
-  if (state.pid > 0) return true;
+  if (state.child) return true;
   if (state.database.empty()) {
     SetError(kErrorDied, "mbrola sem voz");
     return false;
   }
-  if (state.pid <= 0 && ++state.restarts > 1) return false;
+  if (++state.restarts > 1) return false;
   return StartChild();
 }
 
@@ -416,15 +246,17 @@ void Queue(std::string_view line) {
   state.pending += '\n';
 }
 
-bool IsPauseLine(std::string_view line) {
-  return !line.empty() && line[0] == '_' && (line.size() == 1 || line[1] == ' ' || line[1] == '\t');
+// A flush and its mark.
+void QueueFlush() {
+  Queue("#");
+  Queue(std::string(kMark) + " 0");
+  Queue("#");
+  ++state.marksSent;
+  state.unflushed = false;
 }
 
-uint32_t Le(std::string_view bytes, size_t at, int size) {
-  uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i)
-    value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-  return value;
+bool IsPauseLine(std::string_view line) {
+  return !line.empty() && line[0] == '_' && (line.size() == 1 || line[1] == ' ' || line[1] == '\t');
 }
 
 }  // namespace
@@ -434,29 +266,19 @@ void SetProgram(std::string_view program) {
 }
 
 bool ProgramAvailable() {
-  return !FindProgram().empty();
+  return !host::process::FindInPath(state.program).empty();
 }
 
 int init_MBR(const std::string& databasePath) {
   close_MBR();
   state.lastError = 0;
   state.lastErrorStr.clear();
-  // The program cannot read a file that is not a voice without crashing, so the header
-  // is checked first.
-  DiphoneTable table;
-  std::string why;
-  if (!ReadDiphoneTable(databasePath, table, why)) {
-    SetError(kErrorDied, why);
-    return -1;
-  }
   state.database = databasePath;
-  state.rate = table.sampleRate;
   if (!StartChild()) return -1;
   // A short silence proves that the child loaded the voice and answers.
   Queue("_ 10");
-  Queue("#");
-  state.unflushed = false;
-  if (!WaitIdle() || state.audio.empty()) {
+  QueueFlush();
+  if (!WaitFlushed() || state.audio.empty()) {
     SetError(kErrorDied, "mbrola n\xE3o respondeu");
     StopChild(0);
     state.database.clear();
@@ -476,7 +298,7 @@ void reset_MBR() {
   state.restarts = 0;
   state.lastError = 0;
   state.lastErrorStr.clear();
-  if (state.pid > 0) {
+  if (state.child) {
     // Lines already in the pipe cannot be taken back: a flush makes the child finish them,
     // and their sound is dropped.  The rest of a line cut by a full pipe still goes, so
     // that the child never sees half a line.
@@ -486,14 +308,13 @@ void reset_MBR() {
     } else {
       state.pending.clear();
     }
-    if (state.unflushed || !state.pending.empty()) {
-      Queue("#");
-      WaitIdle();
-    }
+    if (state.unflushed || !state.pending.empty()) QueueFlush();
+    // The sound of a flush still outstanding is dropped too, not left for the next
+    // utterance.
+    if (state.marksSeen < state.marksSent) WaitFlushed();
   }
   state.pending.clear();
   state.unflushed = false;
-  state.flushOutstanding = false;
   state.audio.clear();
   state.audioAt = 0;
   state.lastError = 0;
@@ -505,9 +326,7 @@ int write_MBR(std::string_view line) {
   Queue(line);
   if (IsPauseLine(line)) {
     // The child sends nothing before a flush; at a pause the cut is silent.
-    Queue("#");
-    state.unflushed = false;
-    state.flushOutstanding = true;
+    QueueFlush();
   } else {
     state.unflushed = true;
   }
@@ -516,12 +335,8 @@ int write_MBR(std::string_view line) {
 }
 
 int flush_MBR() {
-  if (state.pid <= 0) return 0;
-  if (state.unflushed) {
-    Queue("#");
-    state.unflushed = false;
-    state.flushOutstanding = true;
-  }
+  if (!state.child) return 0;
+  if (state.unflushed) QueueFlush();
   Pump(0);
   return 0;
 }
@@ -545,12 +360,8 @@ int read_MBR(int16_t* buffer, int maxSamples) {
       }
       return static_cast<int>(count);
     }
-    if (!state.flushOutstanding) return state.pid > 0 || state.lastError == 0 ? 0 : -1;
-    if (!WaitIdle()) {
-      state.flushOutstanding = false;
-      return -1;
-    }
-    state.flushOutstanding = false;
+    if (state.marksSeen >= state.marksSent) return state.child || state.lastError == 0 ? 0 : -1;
+    if (!WaitFlushed()) return -1;
   }
 }
 
@@ -568,10 +379,6 @@ void close_MBR() {
   state.database.clear();
 }
 
-int32_t SampleRate() {
-  return state.rate;
-}
-
 std::vector<std::string> TakeWarnings() {
   std::vector<std::string> taken;
   taken.swap(state.warnings);
@@ -579,7 +386,7 @@ std::vector<std::string> TakeWarnings() {
 }
 
 int ChildPid() {
-  return state.pid;
+  return state.child ? state.child->Pid() : 0;
 }
 
 void SetAnswerTimeoutMs(int milliseconds) {
@@ -589,72 +396,6 @@ void SetAnswerTimeoutMs(int milliseconds) {
 void Reset() {
   StopChild(0);
   state = MbrolaState{};
-}
-
-bool ParseDiphoneTable(std::string_view bytes, DiphoneTable& table, std::string& error) {
-  table = DiphoneTable{};
-  auto cut = [&]() {
-    error = "voz cortada";
-    return false;
-  };
-  if (bytes.size() < 11 || bytes.substr(0, 6) != "MBROLA") {
-    error = "n\xE3o \xE9 uma voz MBROLA";
-    return false;
-  }
-  table.version = std::string(bytes.substr(6, 5));
-  size_t at = 11;
-  if (bytes.size() < at + 4) return cut();
-  uint32_t count = Le(bytes, at, 2);
-  uint32_t markers = Le(bytes, at + 2, 2);
-  at += 4;
-  if (markers == 0) {
-    if (bytes.size() < at + 4) return cut();
-    at += 4;  // the size in 32 bits
-  }
-  if (bytes.size() < at + 8) return cut();
-  at += 4;  // raw data size
-  table.sampleRate = static_cast<uint16_t>(Le(bytes, at, 2));
-  at += 4;  // rate, analysis period, coding
-  auto name = [&](std::string& out) {
-    size_t end = bytes.find('\0', at);
-    if (end == std::string_view::npos) return false;
-    out = std::string(bytes.substr(at, end - at));
-    at = end + 1;
-    return true;
-  };
-  table.diphones.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    std::string left, right;
-    if (!name(left) || !name(right) || bytes.size() < at + 4) return cut();
-    at += 4;  // half-segment, frames, wave frames
-    table.diphones.emplace_back(std::move(left), std::move(right));
-  }
-  return true;
-}
-
-bool ReadDiphoneTable(const std::string& databasePath, DiphoneTable& table, std::string& error) {
-  Fd fd(::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat info {};
-  if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "voz ausente: " + databasePath;
-    return false;
-  }
-  // The table sits at the start: a header of 27 bytes and a few bytes per diphone.  Read
-  // in growing pieces until it parses or the file ends.
-  std::string bytes;
-  size_t want = 65536;
-  for (;;) {
-    char chunk[65536];
-    while (bytes.size() < want) {
-      ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      bytes.append(chunk, static_cast<size_t>(got));
-    }
-    if (ParseDiphoneTable(bytes, table, error)) return true;
-    if (bytes.size() < want || want >= (64u << 20)) return false;
-    want *= 4;
-  }
 }
 
 }  // namespace host::mbrola

@@ -1,20 +1,19 @@
 // The MBROLA library calls the Marela engine uses, realised by running the `mbrola`
-// program with its standard input and output as pipes, and the reading of a voice
-// database's diphone table.
+// program as a child process (host::process::Child) with its standard streams as pipes.
 //
 // The child runs as `mbrola -e DATABASE - -`: phoneme lines go in, raw 16-bit mono
 // samples at the voice's rate come out.  The program keeps its output in a buffer until
 // a line "#" (a flush) arrives, so this wrapper sends one after every pause line and
-// after flush_MBR; a flush's output is complete once the child waits for input again
-// with nothing left in either pipe, which the child's state in /proc tells.  Lines wait
-// in a queue of ours and go into the pipe only as fast as the child takes them, while
-// its audio is read, so neither side can block the other.
+// after flush_MBR, each followed by a mark whose answer on the standard error says that
+// the flush's audio has all been written (mbrola.cpp tells how).  Lines wait in a queue
+// of ours and go into the pipe only as fast as the child takes them, while its audio is
+// read, so neither side can block the other.  The voice file itself is the engine's
+// business (marela::ReadDiphoneTable); the child is given its path.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace host::mbrola {
@@ -26,7 +25,8 @@ bool ProgramAvailable();
 
 // Starts the child for a voice database file and checks that it speaks: 0 when ready,
 // negative when the program, the database or the child failed (lastErrorStr_MBR says
-// why).  A child already running is closed first.
+// why).  A child already running is closed first.  The caller checks that the file is a
+// voice: mbrola may crash on one that is not.
 int init_MBR(const std::string& databasePath);
 // 1: a missing diphone is replaced by silence with a warning only; 0 (the start): it is
 // also an error (lastError_MBR).
@@ -48,8 +48,6 @@ std::string lastErrorStr_MBR();
 // Ends the child and waits for it.
 void close_MBR();
 
-// The voice's sample rate once init_MBR succeeded (16000 for br4).
-int32_t SampleRate();
 // The "Warning: ..." lines the child wrote since the last call (unknown diphones).
 std::vector<std::string> TakeWarnings();
 // The process id of the running child, or 0; for tests.
@@ -60,16 +58,5 @@ void SetAnswerTimeoutMs(int milliseconds);
 
 // Closes the child and forgets every setting; for tests.
 void Reset();
-
-// The diphone table in a database file's header: pairs of phoneme names, in file order.
-// False with a reason in error when the file is not an MBROLA voice or is cut short.
-struct DiphoneTable {
-  std::string version;
-  uint16_t sampleRate = 0;
-  std::vector<std::pair<std::string, std::string>> diphones;
-};
-bool ReadDiphoneTable(const std::string& databasePath, DiphoneTable& table, std::string& error);
-// The same from the bytes of a file (a header alone is enough).
-bool ParseDiphoneTable(std::string_view bytes, DiphoneTable& table, std::string& error);
 
 }  // namespace host::mbrola

@@ -1,19 +1,20 @@
-// Starting outside programs directly, never through a shell; their output through pipes;
-// the list of running processes.
+// Starting outside programs directly, never through a shell; the list of running
+// processes. A child with pipes is a Child (child.h).
 //
 // Every child this module starts is remembered until it has been reaped, so that none
 // stays behind as a zombie: ReapChildren collects those that have ended, and runs on
-// every start, every process-list query and every pipe read (the screen's pump calls it
-// too). Texts at this border are host strings (UTF-8).
+// every start and every process-list query (the screen's pump calls it too). Texts at
+// this border are host strings (UTF-8).
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "host/process/child.h"
 
 namespace host::process {
 
@@ -33,35 +34,8 @@ bool IsExecutableFile(const std::string& path);
 bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& workingFolder);
 
-enum class Stream : uint8_t { Output, Error };
-
-// A child whose standard input, output and error are pipes. The input pipe is held open
-// and never written, as a console program started this way expects; the output and the
-// error are read without blocking. Destroying the object closes the pipes: a child still
-// writing then gets a broken pipe instead of waiting for ever.
-class CapturedProcess {
- public:
-  // Nullptr when the pipes cannot be made or the program cannot be started.
-  static std::unique_ptr<CapturedProcess> Start(const std::string& program,
-                                                const std::vector<std::string>& arguments,
-                                                const std::string& workingFolder);
-  ~CapturedProcess();
-  CapturedProcess(const CapturedProcess&) = delete;
-  CapturedProcess& operator=(const CapturedProcess&) = delete;
-
-  // One read of at most maxBytes of what is waiting in the stream; empty when nothing is.
-  std::string ReadAvailable(Stream stream, size_t maxBytes);
-  pid_t Pid() const { return pid_; }
-
- private:
-  CapturedProcess() = default;
-  pid_t pid_ = -1;
-  int input_ = -1;   // the write end of the child's standard input
-  int output_ = -1;  // the read ends of its standard output and error
-  int error_ = -1;
-};
-
-// Collects every child of ours that has ended.
+// Collects every child of ours that has ended: those whose object has gone, and those
+// of live Child objects, which keep their exit status.
 void ReapChildren();
 // The children started and not yet reaped.
 size_t ChildCount();

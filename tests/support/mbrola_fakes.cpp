@@ -9,21 +9,33 @@
 namespace testing_support {
 
 std::string WriteFakeMbrola(const TempFolder& folder, FakeMbrola kind) {
+  // As mbrola does: a flush after phoneme lines gives sound, and a phoneme of no length
+  // that the voice lacks (the wrapper's mark) gives no sound and two warnings.
+  const std::string mark =
+      "mark() {\n  echo \"Warning: _-$1 unknown, replaced with _-_\" >&2\n"
+      "  echo \"Warning: $1-_ unknown, replaced with _-_\" >&2\n}\n";
   std::string body;
   switch (kind) {
     case FakeMbrola::Quiet:
-      body = "while read line; do [ \"$line\" = \"#\" ] && printf 'xxxxxxxxxx'; done\n";
+      body = mark +
+             "while read line; do\n  case \"$line\" in\n"
+             "    \"#\") [ -n \"$sound\" ] && printf 'xxxxxxxxxx'; sound= ;;\n"
+             "    [!_]*\" 0\") mark \"${line% 0}\" ;;\n    *) sound=1 ;;\n  esac\ndone\n";
       break;
     case FakeMbrola::DiesMidway:
-      body =
-          "while read line; do\n  case \"$line\" in\n    \"#\") printf '%0280d' 0 ;;\n"
-          "    a*) exit 3 ;;\n  esac\ndone\n";
+      body = mark +
+             "while read line; do\n  case \"$line\" in\n"
+             "    \"#\") [ -n \"$sound\" ] && printf '%0280d' 0; sound= ;;\n"
+             "    [!_]*\" 0\") mark \"${line% 0}\" ;;\n    a*) exit 3 ;;\n"
+             "    *) sound=1 ;;\n  esac\ndone\n";
       break;
     case FakeMbrola::NeverAnswers:
-      body =
-          "while read line; do\n  if [ \"$line\" = \"#\" ]; then printf '%0280d' 0; exec sleep "
-          "1000; "
-          "fi\ndone\n";
+      body = mark +
+             "while read line; do\n  case \"$line\" in\n"
+             "    \"#\") if [ -n \"$sound\" ]; then printf '%0280d' 0; sound=\n"
+             "         elif [ -n \"$marked\" ]; then exec sleep 1000; fi ;;\n"
+             "    [!_]*\" 0\") mark \"${line% 0}\"; marked=1 ;;\n    *) sound=1 ;;\n"
+             "  esac\ndone\n";
       break;
     case FakeMbrola::NeverStarts:
       body = "exec sleep 1000\n";

@@ -1,7 +1,7 @@
 // Stand-ins for the mbrola program that misbehave on purpose, for the tests of the child
 // process wrapper and of the engine.  Each is a small shell program written into a
-// folder; it answers the start-up probe like mbrola (a little sound after a "#") and
-// then behaves as its kind says.
+// folder; it answers the start-up probe like mbrola (a little sound after a "#", two
+// warnings for the mark that follows a flush) and then behaves as its kind says.
 #pragma once
 
 #include <string>
@@ -11,9 +11,9 @@
 namespace testing_support {
 
 enum class FakeMbrola {
-  Quiet,         // reads everything, answers every "#" with 10 bytes of sound
+  Quiet,         // reads everything, answers every flush of lines with 10 bytes of sound
   DiesMidway,    // ends as soon as a phoneme line starting with "a" arrives
-  NeverAnswers,  // after the probe, reads nothing more and sleeps
+  NeverAnswers,  // after the probe and its mark, reads nothing more and sleeps
   NeverStarts,   // does not even read the probe
   DiesAtStart,   // writes a fatal message and ends at once
 };

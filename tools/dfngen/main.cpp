@@ -6,16 +6,16 @@
 #include <string>
 #include <utility>
 
-#include "host/mbrola/mbrola.h"
+#include "engines/marela/marela.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: dfngen VOICE OUTPUT\n");
     return 2;
   }
-  host::mbrola::DiphoneTable table;
+  marela::DiphoneTable table;
   std::string error;
-  if (!host::mbrola::ReadDiphoneTable(argv[1], table, error)) {
+  if (!marela::ReadDiphoneTable(argv[1], table, error)) {
     std::fprintf(stderr, "dfngen: %s: %s\n", argv[1], error.c_str());
     return 1;
   }

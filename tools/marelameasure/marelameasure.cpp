@@ -22,8 +22,9 @@
 
 #include "base/cp1252.h"
 #include "engines/marela/marela.h"
+#include "host/clock/clock.h"
 #include "host/mbrola/mbrola.h"
-#include "host/process/spawn.h"
+#include "host/process/child.h"
 #include "host/profile/ini.h"
 
 namespace {
@@ -124,25 +125,22 @@ std::vector<int16_t> Render(const std::vector<std::string>& lines) {
 
 // The peer's MBROLA lines for a sentence (UTF-8): the sentence goes as one argument.
 std::vector<std::string> PeerLines(const std::string& sentence) {
-  auto child = host::process::CapturedProcess::Start(
-      "espeak-ng", {"-v", "mb-br4", "-q", "--pho", sentence}, ".");
-  if (!child) return {};
   std::string text;
-  for (int idle = 0; idle < 1000;) {
-    std::string got = child->ReadAvailable(host::process::Stream::Output, 65536);
-    if (!got.empty()) {
-      text += got;
-      idle = 0;
-      continue;
-    }
-    host::process::ReapChildren();
-    if (host::process::ChildCount() == 0) {
-      text += child->ReadAvailable(host::process::Stream::Output, 65536);
-      break;
-    }
-    ++idle;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  host::process::Child* child = nullptr;
+  bool open = true;
+  host::process::ChildSpec spec;
+  spec.program = "espeak-ng";
+  spec.arguments = {"-v", "mb-br4", "-q", "--pho", sentence};
+  spec.output = {host::process::StreamMode::Pipe,
+                 [&] { open = child->ReadAvailable(host::process::Stream::Output, text); }};
+  std::unique_ptr<host::process::Child> started = host::process::Child::Start(spec);
+  if (!started) return {};
+  child = started.get();
+  // Everything it writes, until its output ends (at most ten seconds).
+  uint64_t deadline = host::clock::SteadyMs() + 10000;
+  while (open && child->Wait(deadline)) {
   }
+  child->Terminate(1000);
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
@@ -193,7 +191,7 @@ int main(int argc, char** argv) {
   }
   // As the driver sets it for [SERVFALA] VELOCIDADE and TOM 0.
   marela::MarelaSetProsody(1.0, 0.8 - speed / 15.0);
-  const int rate = host::mbrola::SampleRate() > 0 ? host::mbrola::SampleRate() : 16000;
+  const int rate = marela::MarelaSampleRate() > 0 ? marela::MarelaSampleRate() : 16000;
 
   std::printf("speed %d\n", speed);
   std::printf(

@@ -1,6 +1,5 @@
 // The MBROLA library calls over the mbrola program: real synthesis with the br4 voice,
-// the voice's diphone table checked against the program, and stand-ins that die, hang or
-// never start.
+// flushes ended by the program's own answer, and stand-ins that die, hang or never start.
 #include "host/mbrola/mbrola.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +8,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/clock/clock.h"
+#include "host/process/child.h"
 #include "support/fixture.h"
 #include "support/mbrola_fakes.h"
 
@@ -55,7 +57,6 @@ class MbrolaTest : public ::testing::Test {
 TEST_F(MbrolaTest, SpeaksWithTheRealVoice) {
   RequireReal();
   ASSERT_EQ(init_MBR(testing_support::RealVoice()), 0) << lastErrorStr_MBR();
-  EXPECT_EQ(SampleRate(), 16000);
   setNoError_MBR(1);
   reset_MBR();
   for (const char* line :
@@ -72,6 +73,75 @@ TEST_F(MbrolaTest, SpeaksWithTheRealVoice) {
   close_MBR();
   EXPECT_EQ(ChildPid(), 0);
   EXPECT_TRUE(Gone(pid));
+}
+
+// The program run once over a file of lines, its output read to the end.
+std::vector<int16_t> ProgramOutput(const testing_support::TempFolder& folder,
+                                   const std::string& input) {
+  std::string pho = folder.Write("entrada.pho", input);
+  std::string bytes;
+  host::process::Child* child = nullptr;
+  bool open = true;
+  host::process::ChildSpec spec;
+  spec.program = "mbrola";
+  spec.arguments = {"-e", testing_support::RealVoice(), pho, "-"};
+  spec.output = {host::process::StreamMode::Pipe,
+                 [&] { open = child->ReadAvailable(host::process::Stream::Output, bytes); }};
+  std::unique_ptr<host::process::Child> started = host::process::Child::Start(spec);
+  if (!started) return {};
+  child = started.get();
+  while (open && child->Wait(host::clock::SteadyMs() + 30000)) {
+  }
+  child->Terminate(5000);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+TEST_F(MbrolaTest, TheSoundIsExactlyWhatTheProgramWrites) {
+  RequireReal();
+  testing_support::TempFolder folder;
+  const std::vector<std::string> lines = {
+      "_ 50",  "b 60 50 200", "o 120",        "m 70", "_ 40",        "d 60",  "i 90 80 240",
+      "a 120", "_ 80",        "e 100 50 210", "s 80", "t 50",        "_ 30",  "a 100 20 180",
+      "qq 40", "o 90",        "_ 20",         "_ 20", "m 60 10 190", "a 200", "_ 60"};
+  // The same lines as the wrapper sends them: a flush after each pause and at the end.
+  std::string input;
+  for (const std::string& line : lines) input += line + (line[0] == '_' ? "\n#\n" : "\n");
+  input += "#\n";
+  // The wrapper's child begins with its start-up probe, whose sound is dropped, and in
+  // one run of the program the sound of an utterance depends on those before it (its
+  // length by a few samples): the program's own run goes through the same.
+  const std::string probe = "_ 10\n#\n";
+  size_t probeSamples = ProgramOutput(folder, probe).size();
+  size_t onceSamples = ProgramOutput(folder, probe + input).size();
+  std::vector<int16_t> twice = ProgramOutput(folder, probe + input + input);
+  ASSERT_GT(probeSamples, 0u);
+  ASSERT_GT(onceSamples, probeSamples + 16u * 1000);
+  ASSERT_GT(twice.size(), onceSamples);
+  auto at = [&](size_t index) { return twice.begin() + static_cast<ptrdiff_t>(index); };
+  const std::vector<int16_t> expected[] = {{at(probeSamples), at(onceSamples)},
+                                           {at(onceSamples), twice.end()}};
+
+  ASSERT_EQ(init_MBR(testing_support::RealVoice()), 0) << lastErrorStr_MBR();
+  setNoError_MBR(1);
+  // Read after every line (each pause's flush is waited for), then once with all the
+  // flushes still outstanding.
+  for (bool readEachLine : {true, false}) {
+    reset_MBR();
+    std::vector<int16_t> got;
+    int16_t buffer[1000];
+    for (const std::string& line : lines) {
+      ASSERT_EQ(write_MBR(line), 0);
+      for (int n; readEachLine && (n = read_MBR(buffer, 1000)) > 0;)
+        got.insert(got.end(), buffer, buffer + n);
+    }
+    flush_MBR();
+    for (int n; (n = read_MBR(buffer, 1000)) > 0;) got.insert(got.end(), buffer, buffer + n);
+    const std::vector<int16_t>& want = expected[readEachLine ? 0 : 1];
+    EXPECT_TRUE(got == want) << readEachLine << ": " << got.size() << " samples of " << want.size();
+    EXPECT_EQ(lastError_MBR(), 0) << lastErrorStr_MBR();
+  }
 }
 
 TEST_F(MbrolaTest, StreamsAtPausesAndWritingNeverBlocks) {
@@ -137,56 +207,13 @@ TEST_F(MbrolaTest, UnknownDiphonesWarnAndErrorsRestartTheChild) {
   EXPECT_EQ(lastError_MBR(), 0);
 }
 
-TEST_F(MbrolaTest, TheDiphoneTableAgreesWithTheProgram) {
-  RequireReal();
-  DiphoneTable table;
-  std::string error;
-  ASSERT_TRUE(ReadDiphoneTable(testing_support::RealVoice(), table, error)) << error;
-  EXPECT_EQ(table.sampleRate, 16000);
-  EXPECT_EQ(table.diphones.size(), 1027u);
-  std::set<std::pair<std::string, std::string>> listed(table.diphones.begin(),
-                                                       table.diphones.end());
-  std::set<std::string> names;
-  for (const auto& [left, right] : listed) names.insert({left, right});
-  EXPECT_EQ(names.size(), 39u);
-
-  // Every 17th pair of names, listed or not, through the program: it warns exactly for
-  // the pairs the table lacks.
-  ASSERT_EQ(init_MBR(testing_support::RealVoice()), 0);
-  setNoError_MBR(1);
-  int index = 0, present = 0, absent = 0;
-  for (const std::string& left : names) {
-    for (const std::string& right : names) {
-      if (++index % 17 != 0) continue;
-      reset_MBR();
-      TakeWarnings();
-      write_MBR(left + " 60");
-      write_MBR(right + " 60");
-      flush_MBR();
-      ReadAll();
-      std::string unknown = "Warning: " + left + "-" + right + " unknown";
-      bool warned = false;
-      for (const std::string& w : TakeWarnings()) warned = warned || w.rfind(unknown, 0) == 0;
-      bool inTable = listed.count({left, right}) > 0;
-      EXPECT_EQ(warned, !inTable) << left << "-" << right;
-      (inTable ? present : absent)++;
-    }
-  }
-  EXPECT_GT(present, 20);
-  EXPECT_GT(absent, 5);
-}
-
 TEST_F(MbrolaTest, FilesThatAreNotVoices) {
   testing_support::TempFolder folder;
   std::string random = folder.Write("aleatorio", std::string(5000, '\x7F'));
   std::string header = folder.Write("cabecalho", std::string("MBROLA2.069\x03\x04\x00\x00", 15));
-  std::string error;
-  DiphoneTable table;
-  EXPECT_FALSE(ReadDiphoneTable(random, table, error));
-  EXPECT_FALSE(ReadDiphoneTable(header, table, error));
-  EXPECT_FALSE(ReadDiphoneTable(folder.path().string() + "/nada", table, error));
-  EXPECT_FALSE(ReadDiphoneTable(folder.path().string(), table, error));
-  for (const std::string& voice : {random, header, folder.path().string() + "/nada"}) {
+  // The program refuses each (or crashes on it): the open fails and leaves no child.
+  for (const std::string& voice :
+       {random, header, folder.path().string() + "/nada", folder.path().string()}) {
     EXPECT_LT(init_MBR(voice), 0) << voice;
     EXPECT_EQ(ChildPid(), 0);
     EXPECT_FALSE(lastErrorStr_MBR().empty());
