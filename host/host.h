@@ -8,7 +8,8 @@ namespace host {
 
 // What each facility keeps across it, because the process keeps it: the children still
 // running (host::process), whether the accessibility library found its bus (it is set up
-// once per process), and SDL audio's count of restarts with the outputs now open (they
+// once per process), the system voices' libraries (started once: espeak-ng's terminate
+// can wait for good), and SDL audio's count of restarts with the outputs now open (they
 // belong to their owners, which the modules above close before this runs).
 void HostReset();
 
