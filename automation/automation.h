@@ -175,6 +175,7 @@ struct AccProperties {
   std::string roleText;
   std::string state;  // "marcado", "indisponível" or empty
   std::string value;
+  bool operator==(const AccProperties&) const = default;
 };
 const AccProperties& AccCurrentProperties();
 

@@ -28,6 +28,7 @@ struct AutomationState {
   struct AccEventEntry {
     int32_t eventCode = 0;
     std::unique_ptr<host::access::Object> object;
+    bool operator==(const AccEventEntry&) const = default;
   };
   std::array<AccEventEntry, kAccEventQueueSize> accEventQueue;
   size_t accWriteIndex = 0;
@@ -40,6 +41,7 @@ struct AutomationState {
   std::unique_ptr<host::port::PortLibrary> portLibrary;
   uint8_t sensorBaseline = 0;
   std::array<bool, kSensorCount> sensorStates{};
+  bool operator==(const AutomationState&) const = default;
 };
 
 AutomationState& State();

@@ -24,6 +24,7 @@ struct FieldState {
   int anchor = 0;
   int selectionEnd = 0;  // 0: no selection
   bool firstKey = true;
+  bool operator==(const FieldState&) const = default;
 };
 
 struct MenuState {
@@ -39,6 +40,7 @@ struct MenuState {
   int64_t selected = 0;
   int64_t first = 0;
   uint8_t savedAttribute = 0;
+  bool operator==(const MenuState&) const = default;
 };
 
 struct ReviewState {
@@ -46,12 +48,14 @@ struct ReviewState {
   int column = 1;
   // The last text searched for, kept for the whole run.
   std::string searchText;
+  bool operator==(const ReviewState&) const = default;
 };
 
 struct ConsoleState {
   FieldState field;
   MenuState menu;
   ReviewState review;
+  bool operator==(const ConsoleState&) const = default;
 };
 
 ConsoleState& State();

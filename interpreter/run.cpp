@@ -201,15 +201,7 @@ std::vector<std::string> SplitScriptLines(std::string_view bytes) {
 }
 
 void InterpreterReset() {
-  auto filter = state.commandFilter;
-  size_t maxValueBytes = state.maxValueBytes;
-  int64_t stepBudget = state.stepBudget;
-  bool compileLines = state.compileLines;
   state = InterpreterState{};
-  state.compileLines = compileLines;
-  state.commandFilter = filter;
-  state.maxValueBytes = maxValueBytes;
-  state.stepBudget = stepBudget;
   ScriptReset();
 }
 

@@ -50,6 +50,7 @@ struct NetHooks {
   void (*look)() = nullptr;
   int32_t (*readableWait)() = nullptr;
   void (*showLine)(std::string_view line) = nullptr;
+  bool operator==(const NetHooks&) const = default;
 };
 // Given by the program; NetReset forgets them.
 void NetSetHooks(const NetHooks& hooks);

@@ -19,6 +19,7 @@ struct NetState {
   std::unique_ptr<host::tls::Context> context;
   // The sessions, by the socket each one is on.
   std::map<int32_t, std::unique_ptr<host::tls::Session>> sessions;
+  bool operator==(const NetState&) const = default;
 };
 
 NetState& State();

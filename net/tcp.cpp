@@ -310,12 +310,7 @@ size_t LineReaderTake(LineReader* reader, char* out, size_t size, const IdleChec
 void NetReset() {
   NetState& state = State();
   for (auto& [socket, session] : state.sessions) session->Close();
-  state.sessions.clear();
-  state.readableWait = 0;
-  state.startCount = 0;
-  state.hooks = NetHooks{};
-  state.context.reset();
-  state.tlsInitialised = false;
+  state = NetState{};
 }
 
 }  // namespace net

@@ -566,14 +566,9 @@ void ScreenClose() {
 
 void ScreenReset() {
   ScreenClose();
-  auto pumpHandler = state.pumpHandler;
-  auto idlePending = state.idlePending;
-  auto idleStep = state.idleStep;
+  // The sound module installs its handlers again when it next opens its device or a
+  // voice (speech's reset, after this one, closes both).
   state = ScreenState{};
-  state.pumpHandler = pumpHandler;
-  state.idlePending = idlePending;
-  state.idleStep = idleStep;
-  for (int i = 0; i < 16; ++i) state.colourTable[i] = static_cast<uint8_t>(i);
   // The title starts as the program file's full path, as the window's default.
   std::string exe = host::fs::FromHostPath(host::system::ExecutablePath());
   state.title = exe.substr(0, 79);

@@ -25,7 +25,7 @@ struct ScreenState {
   uint8_t attribute = 0x0F;
   bool coloursFixed = false;
   bool scrollByCopy = false;
-  std::array<uint8_t, 16> colourTable{};
+  std::array<uint8_t, 16> colourTable{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   host::display::WindowSettings window;
   // Stretch of the current row changed since it was last painted.
   int changedFirst = kColumns;
@@ -73,7 +73,7 @@ struct ScreenState {
 
   std::unique_ptr<host::clipboard::Clipboard> clipboard;
 
-  // Installed by the sound module while its device is open; kept across ScreenReset.
+  // Installed by the sound module when it opens its device.
   void (*pumpHandler)() = nullptr;
   // Work done between messages, and whether some is left (ScreenSetIdleWork).
   bool (*idlePending)() = nullptr;
@@ -87,6 +87,7 @@ struct ScreenState {
   struct DesktopPlayer {
     std::string lastTarget;
     int64_t itemNumber = 0;
+    bool operator==(const DesktopPlayer&) const = default;
   } desktop;
 
   // The Braille display: the part of the cursor's row it shows (from column start), what
@@ -102,6 +103,7 @@ struct ScreenState {
     int fieldFirst = 0;
     int fieldLast = 0;
     bool held = true;  // the display is the program's (its window has the focus)
+    bool operator==(const BrailleDisplay&) const = default;
   } braille;
 
   // The configuration: which form of the support library, and whether an empty value
@@ -110,7 +112,9 @@ struct ScreenState {
     bool legacyFallback = true;
     Variant variant = Variant::Full;
     std::string startFolder;  // the current folder when the reduced form was chosen
+    bool operator==(const ConfigState&) const = default;
   } config;
+  bool operator==(const ScreenState&) const = default;
 };
 
 ScreenState& State();

@@ -6,9 +6,11 @@
 #include <cmath>
 
 #include "base/bytes.h"
+#include "base/scoped_flag.h"
 #include "host/voices/voices.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
+#include "speech/speech_state.h"
 #include "speech/voice_stream.h"
 
 namespace speech {
@@ -22,22 +24,10 @@ void Sapi4TextDone();
 void Sapi4AudioStarted();
 void Sapi4AudioStopped();
 
-struct Sapi4State {
-  VoiceStream stream{{&Sapi4TextStarted, &Sapi4TextDone, &Sapi4AudioStarted, &Sapi4AudioStopped}};
-  int32_t buffers = 0;  // texts started and not finished
-  bool audioPlaying = false;
-};
+constexpr VoiceStreamEvents kSapi4Events{&Sapi4TextStarted, &Sapi4TextDone, &Sapi4AudioStarted,
+                                         &Sapi4AudioStopped};
 
-struct SapiState {
-  Sapi4State sapi4;
-  VoiceStream sapi5;
-  VoiceStream sapi54;
-  // A stream is making sound: the engines are not reentrant, and a stream's sink
-  // dispatches messages, which step the streams again.
-  bool stepping = false;
-};
-
-SapiState state;
+SapiState& state = theState.sapi;
 
 void Sapi4TextStarted() {
   ++state.sapi4.buffers;
@@ -60,14 +50,8 @@ bool AnyWork() {
 }
 void Step(VoiceStream& stream) {
   if (state.stepping) return;
-  state.stepping = true;
-  try {
-    stream.Step();
-  } catch (...) {
-    state.stepping = false;  // a closed window unwinds through here
-    throw;
-  }
-  state.stepping = false;
+  base::ScopedFlag stepping(state.stepping);  // a closed window unwinds through here
+  stream.Step();
 }
 void StepAll() {
   for (VoiceStream* stream : {&state.sapi4.stream, &state.sapi5, &state.sapi54}) Step(*stream);
@@ -168,6 +152,7 @@ bool Sapi4Open(int32_t voice, int32_t speed, int32_t pitch) {
   host::voices::VoiceSettings settings;
   if (speed > 0) settings.wordsPerMinute = speed;
   if (pitch > 0) settings.pitchPercent = pitch * 100 / kSapi4NormalPitchHz;
+  state.sapi4.stream.SetEvents(kSapi4Events);
   if (!state.sapi4.stream.Open(voices[static_cast<size_t>(voice) - 1], settings)) return false;
   ListenBetweenMessages();
   return true;
@@ -267,8 +252,7 @@ std::string SapiLastText(SynthFamily family) {
 
 void SapiReset() {
   for (VoiceStream* stream : {&state.sapi4.stream, &state.sapi5, &state.sapi54}) stream->Close();
-  state.sapi4.buffers = 0;
-  state.sapi4.audioPlaying = false;
+  state = SapiState{};
 }
 
 }  // namespace speech

@@ -20,6 +20,9 @@
 #include "speech/wav_player.h"
 
 namespace speech {
+
+SpeechState theState;
+
 namespace {
 
 FrontEndState& Front() {
@@ -31,7 +34,7 @@ constexpr size_t kClickSamples = 256;
 // would silently point a deep installation at a folder that does not exist.
 constexpr size_t kVoiceFolderMax = 255;
 
-SpeechState state;
+SpeechState& state = theState;
 
 std::vector<uint8_t> MakeClick() {
   std::vector<uint8_t> image = base::WavMakeHeader(kClickSamples, 11025, 1, 8);

@@ -1,5 +1,6 @@
 // The speech module's state, shared by its source files only: the front end, the
-// coordination of the synthesizers and the WAV player, one struct with one instance.
+// coordination of the synthesizers, the WAV player and the SAPI adapters, one struct with
+// one instance.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 
 #include "host/audio/wave_out.h"
 #include "speech/sound.h"
+#include "speech/voice_stream.h"
 #include "speech/wav_player.h"
 
 namespace speech {
@@ -35,6 +37,7 @@ struct FrontEndState {
   // The speaking loop's memory of repeated symbols.
   uint8_t lastSymbol = ' ';
   int repeatCount = 0;
+  bool operator==(const FrontEndState&) const = default;
 };
 
 // Which synthesizer speaks, and what the program asked of it.
@@ -44,6 +47,7 @@ struct SoundState {
   bool utterancePending = false;
   bool stopRequested = false;
   std::array<const SynthAdapter*, 4> replaced{};
+  bool operator==(const SoundState&) const = default;
 };
 
 // A PCM format as a WAV file's "fmt " chunk gives it.
@@ -77,14 +81,38 @@ struct WavPlayerState {
   // media devices lowered.
   int duckDecibels = -1;
   bool ducking = false;
+  bool operator==(const WavPlayerState&) const = default;
+};
+
+// The SAPI adapters over the system voices (speech/sapi.cpp). SAPI 4 counts the texts it
+// has started and not finished and follows its sound with a flag.
+struct Sapi4State {
+  VoiceStream stream;
+  int32_t buffers = 0;  // texts started and not finished
+  bool audioPlaying = false;
+  bool operator==(const Sapi4State&) const = default;
+};
+
+struct SapiState {
+  Sapi4State sapi4;
+  VoiceStream sapi5;
+  VoiceStream sapi54;
+  // A stream is making sound: the engines are not reentrant, and a stream's sink
+  // dispatches messages, which step the streams again.
+  bool stepping = false;
+  bool operator==(const SapiState&) const = default;
 };
 
 struct SpeechState {
   FrontEndState front;
   SoundState sound;
   WavPlayerState player;
+  SapiState sapi;
+  bool operator==(const SpeechState&) const = default;
 };
 
+// The single instance, constant-initialised.
+extern SpeechState theState;
 SpeechState& State();
 
 // Stops the WAV player's device and releases it, and forgets its buffers; SpeechReset

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/scoped_flag.h"
 #include "screen/screen.h"
 #include "speech/wav_player.h"
 
@@ -18,18 +19,6 @@ constexpr size_t kMakeAheadBytes = 4 * kWavBufferBytes;
 void Emit(void (*event)()) {
   if (event != nullptr) event();
 }
-
-// Clears a flag when the scope is left, also when a closed window unwinds it.
-class Reentry {
- public:
-  explicit Reentry(bool& flag) : flag_(flag) { flag_ = true; }
-  ~Reentry() { flag_ = false; }
-  Reentry(const Reentry&) = delete;
-  Reentry& operator=(const Reentry&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -78,7 +67,7 @@ void VoiceStream::SetAudio(bool on) {
 void VoiceStream::StartNextText() {
   if (speaking_ || texts_.empty() || !voice_) return;
   lastText_ = std::move(texts_.front());
-  texts_.pop_front();
+  texts_.erase(texts_.begin());
   voice_->Start(lastText_);
   speaking_ = true;
   Emit(events_.textStarted);
@@ -127,7 +116,7 @@ bool VoiceStream::TakeSamples(const int16_t* samples, size_t count) {
 
 void VoiceStream::Step() {
   if (!voice_ || held_ || stepping_) return;
-  Reentry reentry(stepping_);
+  base::ScopedFlag reentry(stepping_);
   if (!Working() && !audio_) return;
   if (screen::KeyAvailable()) {
     Purge();

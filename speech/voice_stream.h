@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,13 +21,21 @@ struct VoiceStreamEvents {
   void (*textDone)() = nullptr;
   void (*audioStarted)() = nullptr;
   void (*audioStopped)() = nullptr;
+  bool operator==(const VoiceStreamEvents&) const = default;
 };
 
 class VoiceStream {
  public:
-  explicit VoiceStream(const VoiceStreamEvents& events = {}) : events_(events) {}
+  constexpr VoiceStream() = default;
+  constexpr explicit VoiceStream(const VoiceStreamEvents& events) : events_(events) {}
   VoiceStream(const VoiceStream&) = delete;
   VoiceStream& operator=(const VoiceStream&) = delete;
+  VoiceStream(VoiceStream&&) = default;
+  VoiceStream& operator=(VoiceStream&&) = default;
+
+  // What the stream tells its owner; the owner sets them before opening a voice.
+  void SetEvents(const VoiceStreamEvents& events) { events_ = events; }
+  bool operator==(const VoiceStream&) const = default;
 
   // Opens a voice of the system list (closing the one open before); false when it fails.
   bool Open(const host::voices::VoiceInfo& voice, const host::voices::VoiceSettings& settings);
@@ -63,10 +70,10 @@ class VoiceStream {
 
   VoiceStreamEvents events_;
   std::unique_ptr<host::voices::Voice> voice_;
-  std::deque<std::string> texts_;
-  bool speaking_ = false;       // a text is being synthesised
-  std::vector<uint8_t> sound_;  // 16-bit samples not yet handed over
-  size_t handed_ = 0;           // bytes of sound_ already handed over
+  std::vector<std::string> texts_;  // in the order queued
+  bool speaking_ = false;           // a text is being synthesised
+  std::vector<uint8_t> sound_;      // 16-bit samples not yet handed over
+  size_t handed_ = 0;               // bytes of sound_ already handed over
   bool audio_ = false;
   bool held_ = false;
   bool stepping_ = false;

@@ -10,6 +10,7 @@
 
 #include "base/bytes.h"
 #include "base/little_endian.h"
+#include "base/scoped_flag.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "host/media/mci.h"
@@ -90,18 +91,6 @@ void ReleaseAllBuffers() {
   FollowSound();
 }
 
-// Runs in a scope and clears a flag when left, also when a closed window unwinds it.
-class FlagGuard {
- public:
-  explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagGuard() { flag_ = false; }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
-
- private:
-  bool& flag_;
-};
-
 const char* CompletionErrorText(WaveError error) {
   switch (error) {
     case WaveError::InvalidHandle:
@@ -122,7 +111,7 @@ const char* CompletionErrorText(WaveError error) {
 // for Enter, as nothing else can be heard.
 void TakeCompletions() {
   if (!Player().out || Player().inCompletion) return;
-  FlagGuard guard(Player().inCompletion);
+  base::ScopedFlag guard(Player().inCompletion);
   for (uint64_t tag : Player().out->TakeCompleted()) {
     if (tag < 1 || tag > kBufferCount || !Player().inUse[tag - 1]) continue;
     Player().inUse[tag - 1] = false;

@@ -8,8 +8,6 @@
 namespace host::access {
 namespace {
 
-AccessState state;
-
 class Empty : public Accessibility {
  public:
   const char* Name() const override { return "none"; }
@@ -26,6 +24,8 @@ class Empty : public Accessibility {
 }  // namespace
 
 AccessState& State() {
+  // Made at first use, so that nothing runs before main.
+  static AccessState state;
   return state;
 }
 
@@ -34,26 +34,26 @@ std::unique_ptr<Accessibility> CreateEmpty() {
 }
 
 Accessibility& Instance() {
-  if (!state.instance) {
-    state.instance = CreateAtspi();
-    if (!state.instance) {
-      if (!state.noBusReported)
+  if (!State().instance) {
+    State().instance = CreateAtspi();
+    if (!State().instance) {
+      if (!State().noBusReported)
         std::fprintf(stderr, "accessibility: no accessibility bus; no events and no objects\n");
-      state.noBusReported = true;
-      state.instance = CreateEmpty();
+      State().noBusReported = true;
+      State().instance = CreateEmpty();
     }
   }
-  return *state.instance;
+  return *State().instance;
 }
 
 void AccessPump() {
-  if (state.instance) state.instance->Pump();
+  if (State().instance) State().instance->Pump();
 }
 
 void AccessReset() {
   // The library stays set up: it can be set up only once in a process.
-  state.instance.reset();
-  state.noBusReported = false;
+  State().instance.reset();
+  State().noBusReported = false;
 }
 
 }  // namespace host::access

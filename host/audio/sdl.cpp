@@ -115,12 +115,17 @@ constexpr uint64_t kIdleCloseMs = 5000;
 
 class SdlWaveOut;
 // The SDL wave outputs of the program, for the idle close (one thread uses them all).
-std::vector<SdlWaveOut*> sdlWaveOuts;
+// Made at first use, so that nothing runs before main, and never destroyed: an output
+// held by another module's state may be destroyed after main returns.
+std::vector<SdlWaveOut*>& SdlWaveOuts() {
+  static auto* outs = new std::vector<SdlWaveOut*>;
+  return *outs;
+}
 
 class SdlWaveOut final : public WaveOut {
  public:
-  SdlWaveOut() { sdlWaveOuts.push_back(this); }
-  ~SdlWaveOut() override { std::erase(sdlWaveOuts, this); }
+  SdlWaveOut() { SdlWaveOuts().push_back(this); }
+  ~SdlWaveOut() override { std::erase(SdlWaveOuts(), this); }
   SdlWaveOut(const SdlWaveOut&) = delete;
   SdlWaveOut& operator=(const SdlWaveOut&) = delete;
   bool Started() const { return subsystem_.ok(); }
@@ -345,7 +350,7 @@ class SdlWaveOut final : public WaveOut {
 
 int IdleCloseDueMs() {
   int64_t due = -1;
-  for (SdlWaveOut* out : sdlWaveOuts) {
+  for (SdlWaveOut* out : SdlWaveOuts()) {
     int64_t mine = out->IdleCloseDueMs();
     if (mine >= 0 && (due < 0 || mine < due)) due = mine;
   }
@@ -353,7 +358,7 @@ int IdleCloseDueMs() {
 }
 
 void CloseIdleDevices() {
-  for (SdlWaveOut* out : sdlWaveOuts) out->CloseIfIdle();
+  for (SdlWaveOut* out : SdlWaveOuts()) out->CloseIfIdle();
 }
 
 std::unique_ptr<WaveOut> CreateSdlWaveOut() {

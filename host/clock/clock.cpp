@@ -98,7 +98,7 @@ bool IsFixed() {
 }
 
 void Reset() {
-  state.initialised = false;
+  state = State{};
 }
 
 }  // namespace host::clock

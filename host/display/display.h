@@ -19,6 +19,7 @@ struct Modifiers {
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
+  bool operator==(const Modifiers&) const = default;
 };
 
 // Keys by role, independent of any platform's key codes.
@@ -102,6 +103,7 @@ struct WindowSettings {
   int weight = 700;
   bool maximised = false;
   bool scrollByCopy = false;
+  bool operator==(const WindowSettings&) const = default;
 };
 
 // The fixed palette of the physical colour numbers, as 0xRRGGBB.
@@ -135,6 +137,7 @@ struct Picture {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;  // 0xRRGGBB, rows top to bottom
+  bool operator==(const Picture&) const = default;
 };
 
 enum class ShowCommand : uint8_t { Normal, Maximised, Restore, Hide, RestoreToTop };

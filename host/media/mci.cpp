@@ -806,9 +806,7 @@ bool MciViewDevice(std::string_view name, MciDeviceView& view) {
 
 void MciReset() {
   MpvPreloadFinish();
-  void (*pump)() = state.pump;
-  state = MciState{};
-  state.pump = pump;
+  state = MciState{};  // the interpreter gives the pump again with every command
 }
 
 void MciReplacePlayerFactory(PlayerFactory factory) {

@@ -14,7 +14,11 @@ struct MidiState {
   std::unique_ptr<MidiOut> out;
 };
 
-MidiState state;
+MidiState& State() {
+  // Made at first use, so that nothing runs before main.
+  static MidiState state;
+  return state;
+}
 
 }  // namespace
 
@@ -23,40 +27,40 @@ MidiOpenError MidiOpen(const MidiSettings& settings) {
   MidiOpenError error = MidiOpenError::None;
   if (settings.output.empty()) {
     std::string font = settings.soundFont.empty() ? kDefaultSoundFont : settings.soundFont;
-    state.out = CreateSynthOut(font, error);
+    State().out = CreateSynthOut(font, error);
   } else {
-    state.out = CreateSequencerOut(settings.output, error);
+    State().out = CreateSequencerOut(settings.output, error);
   }
-  if (!state.out && error == MidiOpenError::None) error = MidiOpenError::NoSynthesizer;
-  return state.out ? MidiOpenError::None : error;
+  if (!State().out && error == MidiOpenError::None) error = MidiOpenError::NoSynthesizer;
+  return State().out ? MidiOpenError::None : error;
 }
 
 void MidiClose() {
-  state.out.reset();
+  State().out.reset();
 }
 
 bool MidiIsOpen() {
-  return state.out != nullptr;
+  return State().out != nullptr;
 }
 
 bool MidiShortMessage(uint32_t message) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%06X", message);
   host::trace::Write("midi", hex);
-  if (!state.out) return false;
-  return state.out->Send(message);
+  if (!State().out) return false;
+  return State().out->Send(message);
 }
 
 void MidiPump() {
-  if (state.out) state.out->Pump();
+  if (State().out) State().out->Pump();
 }
 
 bool MidiSounding() {
-  return state.out && state.out->Sounding();
+  return State().out && State().out->Sounding();
 }
 
 void MidiReset() {
-  state = MidiState{};
+  State() = MidiState{};
 }
 
 }  // namespace host::midi

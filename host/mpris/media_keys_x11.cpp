@@ -21,7 +21,11 @@ struct MediaKeysState {
   RequestSink sink = nullptr;
 };
 
-MediaKeysState state;
+MediaKeysState& State() {
+  // Made at first use, so that nothing runs before main.
+  static MediaKeysState state;
+  return state;
+}
 
 struct MediaKey {
   KeySym symbol;
@@ -73,13 +77,13 @@ bool MediaKeysStart(RequestSink sink) {
   }
   XSetErrorHandler(previous);
   if (grabbed == 0) return false;
-  state.display = std::move(display);
-  state.sink = sink;
+  State().display = std::move(display);
+  State().sink = sink;
   return true;
 }
 
 void MediaKeysPump() {
-  Display* display = state.display.get();
+  Display* display = State().display.get();
   if (display == nullptr) return;
   while (XPending(display) > 0) {
     XEvent event;
@@ -87,20 +91,20 @@ void MediaKeysPump() {
     if (event.type != KeyPress) continue;
     KeySym symbol = XLookupKeysym(&event.xkey, 0);
     for (const MediaKey& key : kKeys) {
-      if (key.symbol != symbol || state.sink == nullptr) continue;
+      if (key.symbol != symbol || State().sink == nullptr) continue;
       RequestEvent request;
       request.request = key.request;
-      state.sink(request);
+      State().sink(request);
     }
   }
 }
 
 void MediaKeysStop() {
-  state = MediaKeysState{};
+  State() = MediaKeysState{};
 }
 
 bool MediaKeysRunning() {
-  return state.display != nullptr;
+  return State().display != nullptr;
 }
 
 }  // namespace host::mpris

@@ -124,8 +124,12 @@ std::unique_ptr<Voice> EspeakOpen(const VoiceInfo& info, const VoiceSettings& se
 }
 
 void EspeakReset() {
-  if (state.sampleRate > 0) espeak_Terminate();
-  state = EspeakState{};
+  // The library stays started for the life of the process: espeak_Terminate can wait for
+  // good on the library's own thread.
+  EspeakState fresh;
+  fresh.tried = state.tried;
+  fresh.sampleRate = state.sampleRate;
+  state = fresh;
 }
 
 }  // namespace host::voices::internal

@@ -167,7 +167,8 @@ std::unique_ptr<Voice> RhVoiceOpen(const VoiceInfo& info, const VoiceSettings& s
 }
 
 void RhVoiceReset() {
-  Unload();
+  // The engine stays loaded for the life of the process, as espeak-ng stays started: its
+  // state is that setup and nothing else.
 }
 
 }  // namespace host::voices::internal

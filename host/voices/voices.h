@@ -82,7 +82,8 @@ std::unique_ptr<Voice> OpenVoice(const VoiceInfo& info, const VoiceSettings& set
 constexpr size_t kLongestPiece = 300;
 size_t PieceEnd(std::string_view text, size_t at);
 
-// Forgets the engines' state (they start again when next used); for tests.
+// Forgets what the engines hold for the voice being used; the libraries themselves stay
+// set up for the life of the process.
 void VoicesReset();
 
 }  // namespace host::voices

@@ -5,8 +5,7 @@
 #include "console/console.h"
 #include "engines/diphone/diphone.h"
 #include "engines/marela/marela.h"
-#include "host/audio/wave_out.h"
-#include "host/clock/clock.h"
+#include "host/host.h"
 #include "host/media/mci.h"
 #include "host/midi/midi.h"
 #include "host/system/paths.h"
@@ -26,12 +25,8 @@ void StartModules() {
 
 void ResetModules() {
   StopModules();
-  // host
-  host::clock::Reset();
-  host::trace::Reset();
-  host::audio::AudioReset();
-  host::media::MciReset();
-  host::midi::MidiReset();
+  // host, every facility
+  host::HostReset();
   // screen (the console core and its configuration)
   screen::ScreenReset();
   // engines

@@ -9,8 +9,9 @@ namespace interpreter {
 void StartModules();
 
 // Puts every module back in its start state: StopModules, then each module's one reset
-// from the bottom layer up (host, screen, engines, speech, console, net, automation,
-// interpreter), so a module's reset finds the modules below it fresh.
+// from the bottom layer up (host::HostReset for every host facility, then screen,
+// engines, speech, console, net, automation, interpreter), so a module's reset finds the
+// modules below it fresh.
 void ResetModules();
 
 // Closes what the modules hold open, from the top layer down, after the trace: the trace

@@ -33,15 +33,19 @@ bool SafeWord(std::string_view word) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool initialised = [] {
     fuzz_support::PrepareHeadless();
-    interpreter::State().commandFilter = SafeWord;
-    // Values stay small, so that doubling a value in a loop tests the limit, not the RAM.
-    interpreter::State().maxValueBytes = 1 << 16;
     return true;
   }();
   (void)initialised;
   if (size > 4096) return 0;
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  interpreter::ResetModules();
+  // The reset clears the interpreter's limits with the rest of its state.
+  auto resetWithLimits = [] {
+    interpreter::ResetModules();
+    interpreter::State().commandFilter = SafeWord;
+    // Values stay small, so that doubling a value in a loop tests the limit, not the RAM.
+    interpreter::State().maxValueBytes = 1 << 16;
+  };
+  resetWithLimits();
   fuzz_support::QuietSpeech();
   // A few lines of program, so that jumps and labels have something to find.
   int32_t number = 0;
@@ -59,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   });
 
-  interpreter::ResetModules();
+  resetWithLimits();
   number = 0;
   for (std::string_view line : {"LISTA [l] CRIA", "LISTA [l] ADICIONA \"a\"", "@inicio"})
     interpreter::ScriptAddLine(line, ++number);

@@ -119,7 +119,6 @@ class PlayerSession {
       std::fprintf(stderr, "cannot read the player script %s\n", ORVALO_PLAYER_SCRIPT);
       std::abort();
     }
-    interpreter::State().commandFilter = PlayerSafeWord;
   }
   ~PlayerSession() {
     std::error_code error;
@@ -141,6 +140,7 @@ class PlayerSession {
     if (chdir(work_.c_str()) != 0) std::abort();
     setenv("ORVALO_KEYS", keys.c_str(), 1);
     interpreter::ResetModules();
+    interpreter::State().commandFilter = PlayerSafeWord;
     // libmpv would spend most of a session starting itself: the media library has its
     // own target (mci_command).
     host::media::MciReplacePlayerFactory(StandInPlayer::Create);

@@ -8,7 +8,9 @@ Fails (exit 1, one line per fault) when
     (only the C++ standard library is allowed there);
   - a C++ file does not match .clang-format (clang-format --dry-run --Werror);
   - a file above host/ reads or writes files without host::fs (fopen, the fstreams,
-    std::filesystem, open(), FILE*).
+    std::filesystem, open(), FILE*);
+  - module code holds a catch (...): the end of the program unwinds through every module
+    to screen::ScreenRun, and a scope guard (base/scoped_flag.h) undoes what a scope did.
 
 Usage: check_layers.py SOURCE_DIR [CLANG_FORMAT]
 """
@@ -136,6 +138,17 @@ def check_file_io(root, files, faults):
             faults.append(f"{path}: file access without host::fs ({', '.join(hits)})")
 
 
+CATCH_ALL = re.compile(r"\bcatch\s*\(\s*\.\.\.\s*\)")
+
+
+def check_catch_all(root, files, faults):
+    for path in files:
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            code = strip_code(f.read())
+        if CATCH_ALL.search(code):
+            faults.append(f"{path}: catch (...) in module code (use a scope guard)")
+
+
 def find_clang_format(given):
     for candidate in [given, "clang-format-14", "clang-format"]:
         if candidate and shutil.which(candidate):
@@ -172,6 +185,7 @@ def main():
     faults = []
     check_includes(root, module_files, faults)
     check_file_io(root, module_files, faults)
+    check_catch_all(root, module_files, faults)
     check_format(root, all_files, find_clang_format(sys.argv[2] if len(sys.argv) > 2 else None),
                  faults)
     for fault in faults:

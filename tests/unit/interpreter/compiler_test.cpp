@@ -18,7 +18,6 @@ namespace interpreter {
 namespace {
 
 using testing_support::ForEachCase;
-using testing_support::RunLines;
 
 struct Outcome {
   testing_support::ProgramRun run;
@@ -27,15 +26,22 @@ struct Outcome {
 };
 
 Outcome Run(const std::vector<std::string>& lines, bool compiled) {
-  struct Restore {
-    ~Restore() { State().compileLines = true; }
-  } restore;
-  State().compileLines = compiled;
   Outcome outcome;
-  outcome.run = RunLines(lines);
+  // As RunLines, with the switch set after the reset, which turns it back on.
+  outcome.run.halted = testing_support::RunWithKeys("", [&] {
+    State().compileLines = compiled;
+    ScriptSetup("teste");
+    int32_t number = 0;
+    for (const std::string& line : lines) ScriptAddLine(line, ++number);
+    RunResult result = ScriptRunLoop();
+    outcome.run.code = result.code;
+    outcome.run.line = result.line;
+  });
+  outcome.run.rows = testing_support::ScreenRows();
   outcome.names = State().variableNames;
   for (int code = 0; code < kVariableSlots; ++code)
     outcome.variables.push_back(VariableValue(code));
+  State().compileLines = true;
   return outcome;
 }
 
