@@ -9,8 +9,9 @@ namespace host {
 // What each facility keeps across it, because the process keeps it: the children still
 // running (host::process), whether the accessibility library found its bus (it is set up
 // once per process), the system voices' libraries (started once: espeak-ng's terminate
-// can wait for good), and SDL audio's count of restarts with the outputs now open (they
-// belong to their owners, which the modules above close before this runs).
+// can wait for good), SDL audio's count of restarts with the outputs now open (they
+// belong to their owners, which the modules above close before this runs), and the folder
+// listings that path lookups keep (each checked against its folder at every use).
 void HostReset();
 
 }  // namespace host

@@ -22,7 +22,6 @@ ALLOWED = {
     "host/mbrola/mbrola.cpp": HOLDS_TEXT + ": the voice's path and the lines sent",
     "host/media/mci.cpp": HOLDS_TEXT + ": the devices' aliases and the capture base",
     "host/mpris/sdbus.cpp": HOLDS_TEXT + ": the player view last told to the bus",
-    "host/process/spawn.cpp": "registers the destructor of its children's list",
     "screen/screen.cpp": HOLDS_TEXT + ": the title, the configuration's folder",
     "speech/speech.cpp": HOLDS_TEXT + ": the voice folders and the voices' last texts",
     "console/console.cpp": HOLDS_TEXT + ": the field's text, the menu's options",
