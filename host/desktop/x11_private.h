@@ -114,6 +114,11 @@ class Windows {
 
  private:
   Atom AtomOf(const char* name);
+  struct PropertyData {
+    std::unique_ptr<void, XFreer> owned;
+    unsigned long count = 0;
+  };
+  bool ReadProperty(Window window, Atom property, Atom type, int format, PropertyData& out);
   bool ReadCardinals(Window window, Atom property, Atom type, std::vector<unsigned long>& items);
   bool ReadBytes(Window window, Atom property, Atom type, std::string& text);
   bool HasWindowManager();

@@ -179,36 +179,35 @@ Atom Windows::AtomOf(const char* name) {
   return atom;
 }
 
+// A property of the given type and item format (8 or 32 bits); false when absent.
+bool Windows::ReadProperty(Window window, Atom property, Atom type, int format, PropertyData& out) {
+  Atom actualType;
+  int actualFormat;
+  unsigned long after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x_.display, window, property, 0, 1 << 16, False, type, &actualType,
+                         &actualFormat, &out.count, &after, &data) != Success)
+    return false;
+  out.owned.reset(data);
+  return actualType == type && actualFormat == format && data != nullptr;
+}
+
 // A property of 32-bit items (windows, atoms, cardinals); false when absent.
 bool Windows::ReadCardinals(Window window, Atom property, Atom type,
                             std::vector<unsigned long>& items) {
-  Atom actualType;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(x_.display, window, property, 0, 1 << 16, False, type, &actualType,
-                         &format, &count, &after, &data) != Success)
-    return false;
-  std::unique_ptr<void, XFreer> owned(data);
-  if (actualType != type || format != 32 || data == nullptr) return false;
+  PropertyData data;
+  if (!ReadProperty(window, property, type, 32, data)) return false;
   // Xlib hands 32-bit items over as longs.
-  const long* values = reinterpret_cast<const long*>(data);
-  items.assign(values, values + count);
+  const long* values = static_cast<const long*>(data.owned.get());
+  items.assign(values, values + data.count);
   for (unsigned long& item : items) item &= 0xFFFFFFFFul;
   return true;
 }
 
 bool Windows::ReadBytes(Window window, Atom property, Atom type, std::string& text) {
-  Atom actualType;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(x_.display, window, property, 0, 1 << 16, False, type, &actualType,
-                         &format, &count, &after, &data) != Success)
-    return false;
-  std::unique_ptr<void, XFreer> owned(data);
-  if (actualType != type || format != 8 || data == nullptr) return false;
-  text.assign(reinterpret_cast<const char*>(data), count);
+  PropertyData data;
+  if (!ReadProperty(window, property, type, 8, data)) return false;
+  text.assign(static_cast<const char*>(data.owned.get()), data.count);
   return true;
 }
 
