@@ -7,6 +7,7 @@
 
 #include "base/bytes.h"
 #include "host/voices/voices.h"
+#include "screen/idle_work.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
 #include "speech/voice_stream.h"
@@ -32,9 +33,6 @@ struct SapiState {
   Sapi4State sapi4;
   VoiceStream sapi5;
   VoiceStream sapi54;
-  // A stream is making sound: the engines are not reentrant, and a stream's sink
-  // dispatches messages, which step the streams again.
-  bool stepping = false;
 };
 
 SapiState state;
@@ -52,25 +50,20 @@ void Sapi4AudioStopped() {
   state.sapi4.audioPlaying = false;
 }
 
-// The streams make their sound between messages.
+// The streams make their sound between messages, as the idle work of the event loop.
+// The engines are not reentrant, and a stream's sink waits, which runs the loop again:
+// the loop never nests the idle work in itself, and a stream asked directly is stepped in
+// the idle work's place, so that no step ever runs inside another.
 bool AnyWork() {
   for (const VoiceStream* stream : {&state.sapi4.stream, &state.sapi5, &state.sapi54})
     if (stream->Working() || stream->AudioPlaying()) return true;
   return false;
 }
-void Step(VoiceStream& stream) {
-  if (state.stepping) return;
-  state.stepping = true;
-  try {
-    stream.Step();
-  } catch (...) {
-    state.stepping = false;  // a closed window unwinds through here
-    throw;
-  }
-  state.stepping = false;
-}
 void StepAll() {
-  for (VoiceStream* stream : {&state.sapi4.stream, &state.sapi5, &state.sapi54}) Step(*stream);
+  for (VoiceStream* stream : {&state.sapi4.stream, &state.sapi5, &state.sapi54}) stream->Step();
+}
+void Step(VoiceStream& stream) {
+  screen::ScreenRunIdleWork([&stream] { stream.Step(); });
 }
 void ListenBetweenMessages() {
   screen::ScreenSetIdleWork(&AnyWork, &StepAll);

@@ -19,6 +19,7 @@
 #include "base/cp1252.h"
 #include "host/display/display.h"
 #include "host/display/font.h"
+#include "host/display/loop_client.h"
 #include "host/display/x11_loss.h"
 #include "host/system/desktop_display.h"
 #include "host/system/x11_errors.h"
@@ -295,7 +296,7 @@ Modifiers ModifiersOf(Uint16 mod) {
   return mods;
 }
 
-class SdlBackend final : public Backend {
+class SdlBackend final : public Backend, public LoopClient {
  public:
   bool Start() {
     // Only the desktop drivers make a window a user can see; without a display SDL
@@ -386,6 +387,7 @@ class SdlBackend final : public Backend {
   }
 
   void Close() override {
+    Detach();
     if (!window_) return;
     PaintIfDirty();
     const char* shot = std::getenv("ORVALO_SCREENSHOT");
@@ -502,6 +504,35 @@ class SdlBackend final : public Backend {
     }
   }
 
+  // X's events wake the loop through the connection's descriptor; what SDL or Xlib has
+  // already read into its own queue, and a grid waiting to be painted, through a check
+  // before every sleep; events other threads push, through a wake-up.
+  void Attach(std::function<void()> onInput) override {
+    Detach();
+    using host::loop::Order;
+    xDisplay_ = nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window_ && SDL_GetWindowWMInfo(window_.get(), &info) && info.subsystem == SDL_SYSWM_X11)
+      xDisplay_ = info.info.x11.display;
+    if (xDisplay_ != nullptr)
+      sources_.push_back(host::loop::AddDescriptor(ConnectionNumber(xDisplay_),
+                                                   host::loop::kReadable, Order::Display,
+                                                   [onInput](unsigned) { onInput(); }));
+    wake_ = host::loop::AddWake(Order::Display, onInput);
+    sources_.push_back(wake_);
+    SDL_AddEventWatch(&WatchEvents, this);
+    sources_.push_back(host::loop::AddCheck(
+        Order::Display,
+        [this] { return InputWaiting() ? host::loop::Want::Now : host::loop::Want::No; }, onInput));
+  }
+
+  void Detach() override {
+    SDL_DelEventWatch(&WatchEvents, this);
+    LoopClient::Detach();
+    wake_ = 0;
+  }
+
   bool PollEvent(Event& event) override {
     SDL_Event raw;
     while (pending_.empty() && SDL_PollEvent(&raw)) Translate(raw);
@@ -521,16 +552,6 @@ class SdlBackend final : public Backend {
     return true;
   }
 
-  bool WaitEventFor(int timeoutMs) override {
-    PaintIfDirty();
-    if (!pending_.empty()) return true;
-    SDL_Event raw;
-    // No event before the time is up is not an error; a broken queue shows at the next
-    // WaitEvent.
-    if (SDL_WaitEventTimeout(&raw, timeoutMs)) Translate(raw);
-    return true;
-  }
-
   void PostWake(int message) override {
     if (wakeEvent_ == static_cast<Uint32>(-1)) return;
     SDL_Event wake{};
@@ -543,6 +564,22 @@ class SdlBackend final : public Backend {
 
  private:
   static std::string Utf8(std::string_view text) { return base::Cp1252ToUtf8(text); }
+
+  static int WatchEvents(void* self, SDL_Event*) {
+    host::loop::Wake(static_cast<SdlBackend*>(self)->wake_);
+    return 0;
+  }
+
+  // True when events wait in a queue of ours, SDL's or Xlib's, or the grid is to be
+  // painted; without the X connection's descriptor, SDL is asked to look every time.
+  bool InputWaiting() {
+    if (dirty_ || !pending_.empty()) return true;
+    if (xDisplay_ == nullptr)
+      SDL_PumpEvents();
+    else if (XEventsQueued(xDisplay_, QueuedAlready) > 0)
+      return true;
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+  }
 
   // Opens the grid's font so that a cell is width by height pixels: the height through
   // the point size, the width through the horizontal resolution.
@@ -788,6 +825,8 @@ class SdlBackend final : public Backend {
   SurfaceHandle pictureSurface_;
   int pictureX_ = 0;
   int pictureY_ = 0;
+  ::Display* xDisplay_ = nullptr;
+  host::loop::SourceId wake_ = 0;
   bool dirty_ = false;
   bool caretShown_ = false;
   int caretColumn_ = 0;

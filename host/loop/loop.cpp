@@ -46,8 +46,10 @@ struct LoopState {
   int wakeFd = -1;
 };
 
+// Never destroyed: sources are taken out by the destructors of other modules' state,
+// which may run after this file's would.
 LoopState& State() {
-  static LoopState state;
+  static LoopState& state = *new LoopState;
   return state;
 }
 

@@ -16,6 +16,7 @@
 #include "host/clock/clock.h"
 #include "host/fs/files.h"
 #include "host/fs/path.h"
+#include "host/media/mci_pump.h"
 #include "host/media/media_player.h"
 #include "host/system/backend_choice.h"
 #include "host/trace/trace.h"
@@ -614,6 +615,10 @@ void MciPump() {
     }
     ++i;
   }
+}
+
+bool MciPumpWanted() {
+  return !state.devices.empty() || state.duckReleaseAt.has_value();
 }
 
 void MciDuck(double decibels) {
