@@ -33,9 +33,8 @@ namespace screen {
 namespace {
 
 constexpr uint16_t kMidiStepMs = 20;
-// A wait for a key wakes this often while the desktop's media controls may call or a
-// Braille display's keys may come.
-constexpr int kDesktopStepMs = 100;
+// A wait for a key wakes this often while a Braille display's keys may come.
+constexpr int kBrailleStepMs = 100;
 // A wait for a key this long with none typed ahead leaves time for work put off at
 // start-up.
 constexpr int kSpareTimeMs = 250;
@@ -102,8 +101,6 @@ void RegisterSources() {
       Order::Midi, [] { return WantIf(host::midi::MidiIsOpen()); }, &host::midi::MidiPump);
   AddCheck(
       Order::Access, [] { return host::loop::Want::AtDispatch; }, &host::access::AccessPump);
-  AddCheck(
-      Order::Desktop, [] { return WantIf(DesktopPlayerActive()); }, &DesktopPlayerPump);
   AddCheck(
       Order::Braille, [] { return WantIf(host::braille::BrailleIsOpen()); }, &BrailleDisplayPump);
   AddCheck(
@@ -472,8 +469,8 @@ uint8_t KeyRead() {
       uint64_t now = host::clock::MonotonicMs();
       if (NeedsSteps()) {
         RunSteppedUntil(keyCame, now + kMidiStepMs);
-      } else if ((DesktopPlayerActive() || host::braille::BrailleIsOpen()) && state.spareTimeUsed) {
-        host::loop::RunUntil(keyCame, now + kDesktopStepMs);
+      } else if (host::braille::BrailleIsOpen() && state.spareTimeUsed) {
+        host::loop::RunUntil(keyCame, now + kBrailleStepMs);
       } else if (!state.spareTimeUsed) {
         displayInput = false;
         if (!host::loop::RunUntil(keyCame, now + kSpareTimeMs) && !displayInput) {

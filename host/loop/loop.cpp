@@ -197,6 +197,7 @@ void Iterate(uint64_t deadline) {
     if (events != 0) ready.push_back({polled[i - 1], events});
   }
   now = host::clock::MonotonicMs();
+  std::vector<Ready> atDispatch;
   for (size_t i = 0; i < count; ++i) {
     Source& source = *state.sources[i];
     if (!Idle(source)) continue;
@@ -205,10 +206,15 @@ void Iterate(uint64_t deadline) {
       ready.push_back({&source, 0});
     } else if (source.kind == Kind::Wake && source.woken->exchange(false)) {
       ready.push_back({&source, 0});
-    } else if (source.kind == Kind::Check && source.want() != Want::No) {
-      ready.push_back({&source, 0});
+    } else if (source.kind == Kind::Check) {
+      Want want = source.want();
+      if (want == Want::Now) ready.push_back({&source, 0});
+      if (want == Want::AtDispatch) atDispatch.push_back({&source, 0});
     }
   }
+  // A wait that has only reached its own deadline dispatches nothing: its caller goes on.
+  if (!ready.empty() || deadline == 0)
+    ready.insert(ready.end(), atDispatch.begin(), atDispatch.end());
   std::stable_sort(ready.begin(), ready.end(), [](const Ready& a, const Ready& b) {
     if (a.source->order != b.source->order) return a.source->order < b.source->order;
     return a.source->id < b.source->id;

@@ -72,8 +72,9 @@ void Wake(SourceId id);
 
 // A check, for what has no descriptor to wait on: want() is asked before every sleep
 // and again after it.  Now ends the sleep (events a library has already read into its
-// own queue); AtDispatch runs callback in every dispatch, whatever woke the loop, without
-// waking it (work that is cheap and idle when nothing else happens); No skips it.
+// own queue); AtDispatch runs callback in every dispatch (RunReady, and whenever some
+// source woke the loop) without waking it: work that is cheap and idle when nothing else
+// happens.  A wait that merely reaches its deadline dispatches nothing.  No skips it.
 enum class Want : uint8_t { No, AtDispatch, Now };
 SourceId AddCheck(Order order, std::function<Want()> want, std::function<void()> callback);
 

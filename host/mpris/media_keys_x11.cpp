@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host/loop/loop.h"
 #include "host/mpris/mpris.h"
 
 namespace host::mpris {
@@ -19,6 +20,10 @@ struct DisplayCloser {
 struct MediaKeysState {
   std::unique_ptr<Display, DisplayCloser> display;
   RequestSink sink = nullptr;
+  // On the event loop: the connection's descriptor, and a look at what Xlib has already
+  // read before every sleep.
+  host::loop::SourceId connection = 0;
+  host::loop::SourceId queued = 0;
 };
 
 MediaKeysState state;
@@ -75,6 +80,16 @@ bool MediaKeysStart(RequestSink sink) {
   if (grabbed == 0) return false;
   state.display = std::move(display);
   state.sink = sink;
+  state.connection =
+      host::loop::AddDescriptor(ConnectionNumber(state.display.get()), host::loop::kReadable,
+                                host::loop::Order::Desktop, [](unsigned) { MediaKeysPump(); });
+  state.queued = host::loop::AddCheck(
+      host::loop::Order::Desktop,
+      [] {
+        return XEventsQueued(state.display.get(), QueuedAlready) > 0 ? host::loop::Want::Now
+                                                                     : host::loop::Want::No;
+      },
+      &MediaKeysPump);
   return true;
 }
 
@@ -96,6 +111,8 @@ void MediaKeysPump() {
 }
 
 void MediaKeysStop() {
+  host::loop::Remove(state.connection);
+  host::loop::Remove(state.queued);
   state = MediaKeysState{};
 }
 

@@ -120,14 +120,20 @@ TEST_F(LoopTest, WakeFromAnotherThreadRunsOnTheLoopThread) {
   });
   std::thread other([wake] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // Wakes before the loop runs make one run.
-    for (int i = 0; i < 3; ++i) host::loop::Wake(wake);
+    host::loop::Wake(wake);
   });
   EXPECT_TRUE(host::loop::RunUntil([&] { return runs > 0; }, Now() + 5000));
   other.join();
-  host::loop::RunReady();
   EXPECT_EQ(ranOn, loopThread);
   EXPECT_EQ(runs, 1);
+  // Wakes before the loop runs make one run.
+  std::thread many([wake] {
+    for (int i = 0; i < 3; ++i) host::loop::Wake(wake);
+  });
+  many.join();
+  host::loop::RunReady();
+  host::loop::RunReady();
+  EXPECT_EQ(runs, 2);
 }
 
 TEST_F(LoopTest, ReadySourcesRunInTheirOrder) {
@@ -194,6 +200,9 @@ TEST_F(LoopTest, CheckAtDispatchRunsWithWhateverWokeTheLoop) {
   EXPECT_TRUE(host::loop::RunUntil([&] { return !seen.empty(); }, start + 5000));
   writer.join();
   EXPECT_GE(Now() - start, 40u);
+  EXPECT_EQ(checks, 2);
+  // A wait that only reaches its deadline dispatches nothing.
+  EXPECT_FALSE(host::loop::RunUntil(nullptr, Now() + 20));
   EXPECT_EQ(checks, 2);
 }
 
