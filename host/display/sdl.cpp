@@ -519,6 +519,7 @@ class SdlBackend final : public Backend, public LoopClient {
       sources_.push_back(host::loop::AddDescriptor(ConnectionNumber(xDisplay_),
                                                    host::loop::kReadable, Order::Display,
                                                    [onInput](unsigned) { onInput(); }));
+    loopThread_ = std::this_thread::get_id();
     wake_ = host::loop::AddWake(Order::Display, onInput);
     sources_.push_back(wake_);
     SDL_AddEventWatch(&WatchEvents, this);
@@ -565,8 +566,11 @@ class SdlBackend final : public Backend, public LoopClient {
  private:
   static std::string Utf8(std::string_view text) { return base::Cp1252ToUtf8(text); }
 
+  // Events pushed on the program's thread are taken by the dispatch that pushes them (SDL
+  // pushes one at every poll, to mark the poll's end); only another thread's wake the loop.
   static int WatchEvents(void* self, SDL_Event*) {
-    host::loop::Wake(static_cast<SdlBackend*>(self)->wake_);
+    auto* backend = static_cast<SdlBackend*>(self);
+    if (std::this_thread::get_id() != backend->loopThread_) host::loop::Wake(backend->wake_);
     return 0;
   }
 
@@ -578,7 +582,9 @@ class SdlBackend final : public Backend, public LoopClient {
       SDL_PumpEvents();
     else if (XEventsQueued(xDisplay_, QueuedAlready) > 0)
       return true;
-    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+    // The mark of a poll's end is not an event of ours.
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) > 0 ||
+           SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_POLLSENTINEL + 1, SDL_LASTEVENT) > 0;
   }
 
   // Opens the grid's font so that a cell is width by height pixels: the height through
@@ -827,6 +833,7 @@ class SdlBackend final : public Backend, public LoopClient {
   int pictureY_ = 0;
   ::Display* xDisplay_ = nullptr;
   host::loop::SourceId wake_ = 0;
+  std::thread::id loopThread_;
   bool dirty_ = false;
   bool caretShown_ = false;
   int caretColumn_ = 0;
