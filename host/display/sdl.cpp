@@ -4,10 +4,13 @@
 // the window closes.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -29,6 +32,46 @@
 
 namespace host::display {
 namespace {
+
+// SDL turns SIGINT and SIGTERM into a quit event, but only at its next look at its
+// queue; the loop may be asleep then, on any thread the signal reaches.  So the handlers
+// SDL installed are wrapped: after SDL's, a write to this descriptor wakes the loop, which
+// takes SDL's events.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
+int signalWakeFd = -1;
+struct sigaction sdlHandlers[2];
+
+void OnQuitSignal(int signal) {
+  for (size_t i = 0; i < 2; ++i) {
+    if (kQuitSignals[i] != signal) continue;
+    void (*handler)(int) = sdlHandlers[i].sa_handler;
+    if (!(sdlHandlers[i].sa_flags & SA_SIGINFO) && handler != SIG_DFL && handler != SIG_IGN &&
+        handler != nullptr)
+      handler(signal);
+  }
+  uint64_t one = 1;
+  ssize_t written = write(signalWakeFd, &one, sizeof one);
+  (void)written;
+}
+
+void WrapQuitSignals() {
+  if (signalWakeFd < 0) signalWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  for (size_t i = 0; i < 2; ++i) {
+    struct sigaction wrapped {};
+    wrapped.sa_handler = OnQuitSignal;
+    sigemptyset(&wrapped.sa_mask);
+    wrapped.sa_flags = SA_RESTART;
+    sigaction(kQuitSignals[i], &wrapped, &sdlHandlers[i]);
+  }
+}
+
+void UnwrapQuitSignals() {
+  for (size_t i = 0; i < 2; ++i) {
+    struct sigaction current {};
+    sigaction(kQuitSignals[i], nullptr, &current);
+    if (current.sa_handler == OnQuitSignal) sigaction(kQuitSignals[i], &sdlHandlers[i], nullptr);
+  }
+}
 
 constexpr const char* kFallbackFace = "DejaVu Sans Mono";
 constexpr int kFallbackWeight = 700;
@@ -519,6 +562,14 @@ class SdlBackend final : public Backend, public LoopClient {
       sources_.push_back(host::loop::AddDescriptor(ConnectionNumber(xDisplay_),
                                                    host::loop::kReadable, Order::Display,
                                                    [onInput](unsigned) { onInput(); }));
+    WrapQuitSignals();
+    sources_.push_back(host::loop::AddDescriptor(
+        signalWakeFd, host::loop::kReadable, Order::Display, [onInput](unsigned) {
+          uint64_t count;
+          while (read(signalWakeFd, &count, sizeof count) > 0) {
+          }
+          onInput();
+        }));
     loopThread_ = std::this_thread::get_id();
     wake_ = host::loop::AddWake(Order::Display, onInput);
     sources_.push_back(wake_);
@@ -530,6 +581,7 @@ class SdlBackend final : public Backend, public LoopClient {
 
   void Detach() override {
     SDL_DelEventWatch(&WatchEvents, this);
+    if (!sources_.empty()) UnwrapQuitSignals();
     LoopClient::Detach();
     wake_ = 0;
   }
