@@ -135,15 +135,6 @@ void DesktopPlayerStart() {
   if (SettingOn("TECLASMIDIA")) host::mpris::MediaKeysStart(Push);
 }
 
-void DesktopPlayerPump() {
-  host::mpris::MprisPump();
-  host::mpris::MediaKeysPump();
-}
-
-bool DesktopPlayerActive() {
-  return host::mpris::MprisRunning() || host::mpris::MediaKeysRunning();
-}
-
 void DesktopPlayerStop() {
   host::mpris::MprisStop();
   host::mpris::MediaKeysStop();

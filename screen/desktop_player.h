@@ -11,10 +11,6 @@ namespace screen {
 
 // Starts what [TOCALUME] MPRIS and TECLASMIDIA ask for (both SIM by default).
 void DesktopPlayerStart();
-// Run by every dispatch of messages.
-void DesktopPlayerPump();
-// True while a wait for a key must wake now and then to answer the desktop.
-bool DesktopPlayerActive();
 void DesktopPlayerStop();
 
 // The key bytes of the player's key table that carry out a request, given the state of

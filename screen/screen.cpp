@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "base/bytes.h"
@@ -12,8 +13,11 @@
 #include "host/audio/wave_out.h"
 #include "host/braille/braille.h"
 #include "host/clock/clock.h"
+#include "host/display/loop_client.h"
 #include "host/fs/path.h"
+#include "host/loop/loop.h"
 #include "host/media/mci.h"
+#include "host/media/mci_pump.h"
 #include "host/midi/midi.h"
 #include "host/process/spawn.h"
 #include "host/system/paths.h"
@@ -22,15 +26,15 @@
 #include "screen/braille_display.h"
 #include "screen/config.h"
 #include "screen/desktop_player.h"
+#include "screen/idle_work.h"
 #include "screen/screen_state.h"
 
 namespace screen {
 namespace {
 
 constexpr uint16_t kMidiStepMs = 20;
-// A wait for a key wakes this often while the desktop's media controls may call or a
-// Braille display's keys may come.
-constexpr int kDesktopStepMs = 100;
+// A wait for a key wakes this often while a Braille display's keys may come.
+constexpr int kBrailleStepMs = 100;
 // A wait for a key this long with none typed ahead leaves time for work put off at
 // start-up.
 constexpr int kSpareTimeMs = 250;
@@ -69,20 +73,87 @@ void NewLineStep() {
   state.backend->InvalidateAll();
 }
 
-void DispatchPending() {
+// The screen's sources on the event loop, registered once: each facility the program's
+// dispatch has always served, in its order, runs whenever the loop dispatches while the
+// facility has something open.  They read the module's state afresh each time, so they
+// outlive ScreenReset.
+struct LoopSources {
+  host::loop::SourceId idleWork = 0;
+  // Ends the sleep of a wait now and then while NeedsSteps (StepTimer).
+  host::loop::SourceId stepTimer = 0;
+};
+LoopSources sources;
+
+host::loop::Want WantIf(bool wanted) {
+  return wanted ? host::loop::Want::AtDispatch : host::loop::Want::No;
+}
+
+void RegisterSources() {
+  // (The loop's own tests may have dropped every source.)
+  if (host::loop::Registered(sources.stepTimer)) return;
+  using host::loop::AddCheck;
+  using host::loop::Order;
+  AddCheck(
+      Order::Tone, [] { return WantIf(state.toneOut && state.toneQueued); }, &TonePump);
+  AddCheck(
+      Order::Media, [] { return WantIf(host::media::MciPumpWanted()); }, &host::media::MciPump);
+  AddCheck(
+      Order::Midi, [] { return WantIf(host::midi::MidiIsOpen()); }, &host::midi::MidiPump);
+  AddCheck(
+      Order::Access, [] { return host::loop::Want::AtDispatch; }, &host::access::AccessPump);
+  AddCheck(
+      Order::Braille, [] { return WantIf(host::braille::BrailleIsOpen()); }, &BrailleDisplayPump);
+  AddCheck(
+      Order::Sound, [] { return WantIf(state.pumpHandler != nullptr); },
+      [] { state.pumpHandler(); });
+  sources.idleWork = AddCheck(
+      Order::Speech, [] { return WantIf(state.idleStep != nullptr); }, [] { state.idleStep(); });
+  AddCheck(
+      Order::Housekeeping, [] { return host::loop::Want::AtDispatch; },
+      [] {
+        host::audio::CloseIdleDevices();
+        // Programs the script started are collected as they end, so none stays a zombie.
+        host::process::ReapChildren();
+      });
+  sources.stepTimer = host::loop::AddTimer(Order::Housekeeping, [] {});
+}
+
+// The window's events, handed to the window procedure as the loop finds them.
+// Whether the window had any event since the flag was last cleared.
+bool displayInput = false;
+
+void TakeDisplayEvents() {
   host::display::Event event;
-  while (state.backend && state.backend->PollEvent(event)) ScreenHandleEvent(event);
-  TonePump();
-  host::media::MciPump();
-  host::midi::MidiPump();
-  host::access::AccessPump();
-  DesktopPlayerPump();
-  BrailleDisplayPump();
-  if (state.pumpHandler != nullptr) state.pumpHandler();
-  if (state.idleStep != nullptr) state.idleStep();
-  host::audio::CloseIdleDevices();
-  // Programs the script started are collected as they end, so none stays a zombie.
-  host::process::ReapChildren();
+  while (state.backend && state.backend->PollEvent(event)) {
+    displayInput = true;
+    ScreenHandleEvent(event);
+  }
+}
+
+// The display in the loop: through its own sources, or asked at every dispatch.
+host::display::LoopClient* DisplayClient() {
+  return dynamic_cast<host::display::LoopClient*>(state.backend.get());
+}
+host::loop::SourceId plainDisplay = 0;
+
+void AttachDisplay() {
+  if (host::display::LoopClient* client = DisplayClient()) {
+    client->Attach(&TakeDisplayEvents);
+  } else {
+    plainDisplay = host::loop::AddCheck(
+        host::loop::Order::Display, [] { return host::loop::Want::AtDispatch; },
+        &TakeDisplayEvents);
+  }
+}
+
+void DetachDisplay() {
+  if (host::display::LoopClient* client = DisplayClient()) client->Detach();
+  host::loop::Remove(plainDisplay);
+  plainDisplay = 0;
+}
+
+void SetWaitingForKey(bool waiting) {
+  if (host::display::LoopClient* client = DisplayClient()) client->SetWaitingForKey(waiting);
 }
 
 // True while a sounding synthesizer needs the program's thread now and then: waits for a
@@ -91,6 +162,32 @@ void DispatchPending() {
 bool NeedsSteps() {
   return host::midi::MidiSounding() || (state.idlePending != nullptr && state.idlePending()) ||
          host::media::MciDuckActive();
+}
+
+// Runs the loop until done holds or the deadline comes, waking every kMidiStepMs from the
+// start while NeedsSteps, so that whatever is sounding is fed; the steps stop short of
+// the deadline, which ends the wait itself.
+bool RunSteppedUntil(const std::function<bool()>& done, uint64_t deadline) {
+  RegisterSources();
+  uint64_t next = host::clock::MonotonicMs() + kMidiStepMs;
+  auto step = [&] {
+    bool stepping = next < deadline && NeedsSteps();
+    host::loop::SetTimer(sources.stepTimer, stepping ? next : host::loop::kNever);
+  };
+  step();
+  bool result = host::loop::RunUntil(
+      [&] {
+        if (done && done()) return true;
+        if (host::loop::TimerDeadline(sources.stepTimer) == host::loop::kNever &&
+            host::clock::MonotonicMs() >= next) {
+          next += kMidiStepMs;
+          step();
+        }
+        return false;
+      },
+      deadline);
+  host::loop::SetTimer(sources.stepTimer, host::loop::kNever);
+  return result;
 }
 
 bool FirstLetterIsS(const std::string& value) {
@@ -178,6 +275,8 @@ void ScreenOpen() {
     state.backend->Open(grid, state.window, state.title);
   }
   state.created = true;
+  RegisterSources();
+  AttachDisplay();
   state.clipboard = host::clipboard::CreateClipboard(state.backend->HasSystemClipboard()
                                                          ? host::clipboard::Kind::System
                                                          : host::clipboard::Kind::InProcess);
@@ -362,30 +461,29 @@ uint8_t KeyRead() {
   if (state.keyCount == 0) {
     state.waitingForKey = true;
     state.backend->SetCaret(state.focused, state.column, state.row);
+    auto keyCame = [] { return state.keyCount > 0; };
     while (state.keyCount == 0) {
+      SetWaitingForKey(true);
       // Sounding MIDI notes and a speaking system voice go on while the program waits for
       // a key.
-      bool waited;
+      uint64_t now = host::clock::MonotonicMs();
       if (NeedsSteps()) {
-        waited = state.backend->WaitEventFor(kMidiStepMs);
-      } else if ((DesktopPlayerActive() || host::braille::BrailleIsOpen()) && state.spareTimeUsed) {
-        waited = state.backend->WaitEventFor(kDesktopStepMs);
+        RunSteppedUntil(keyCame, now + kMidiStepMs);
+      } else if (host::braille::BrailleIsOpen() && state.spareTimeUsed) {
+        host::loop::RunUntil(keyCame, now + kBrailleStepMs);
       } else if (!state.spareTimeUsed) {
-        uint64_t start = host::clock::MonotonicMs();
-        waited = state.backend->WaitEventFor(kSpareTimeMs);
-        if (waited && state.keyCount == 0 &&
-            host::clock::MonotonicMs() - start >= static_cast<uint64_t>(kSpareTimeMs)) {
+        displayInput = false;
+        if (!host::loop::RunUntil(keyCame, now + kSpareTimeMs) && !displayInput) {
           // Nobody is typing ahead: the media library, left out of start-up, loads now.
           state.spareTimeUsed = true;
           host::media::MciPreload();
         }
       } else if (int due = host::audio::IdleCloseDueMs(); due >= 0) {
         // A sound device left open closes once it has been idle a while.
-        waited = state.backend->WaitEventFor(std::max(due, 1));
+        host::loop::RunUntil(keyCame, now + static_cast<uint64_t>(std::max(due, 1)));
       } else {
-        waited = state.backend->WaitEvent();
+        host::loop::RunUntil(keyCame);
       }
-      if (!waited) ScreenCloseAndHalt();
       PumpAllMessages();
     }
     state.backend->SetCaret(false, state.column, state.row);
@@ -401,6 +499,8 @@ uint8_t KeyRead() {
 void KeyQueuePush(uint8_t b) {
   if (state.keyCount >= kKeyQueueSize) return;
   state.keys[state.keyCount++] = b;
+  // The wait is over: a headless run hands over no more keys until the next.
+  SetWaitingForKey(false);
   if (state.backend) state.backend->PostWake(0);
 }
 
@@ -440,24 +540,23 @@ std::string ScreenReadLineText() {
 }
 
 void PauseMs(uint16_t ms) {
-  // Sounding MIDI notes are rendered as the pause goes, in steps shorter than the sound
-  // the synthesizer keeps queued ahead; a speaking system voice is fed the same way.
-  while (ms > kMidiStepMs && NeedsSteps()) {
-    host::clock::Sleep(kMidiStepMs);
-    host::midi::MidiPump();
-    if (host::media::MciDuckActive()) host::media::MciPump();
-    if (state.pumpHandler != nullptr) state.pumpHandler();
-    if (state.idleStep != nullptr) state.idleStep();
-    ms = static_cast<uint16_t>(ms - kMidiStepMs);
-  }
-  host::clock::Sleep(ms);
+  // The loop runs for the pause: sounding MIDI notes are rendered as it goes, in steps
+  // shorter than the sound the synthesizer keeps queued ahead, and a speaking system
+  // voice is fed the same way.
+  RunSteppedUntil(nullptr, host::clock::MonotonicMs() + ms);
   if (!state.created) return;
   if (state.keyCount == 0) state.backend->Paused();
   PumpAllMessages();
 }
 
 void PumpAllMessages() {
-  DispatchPending();
+  RegisterSources();
+  host::loop::RunReady();
+}
+
+bool ScreenRunIdleWork(const std::function<void()>& work) {
+  RegisterSources();
+  return host::loop::RunInSource(sources.idleWork, work);
 }
 
 void PostWake(int message) {
@@ -530,6 +629,7 @@ void ScreenProgramEnd(AtProgramEnd atEnd) {
   ToneStop();
   ScreenDumpIfRequested();
   if (!state.created) return;
+  DetachDisplay();
   if (atEnd == AtProgramEnd::WindowCloses) {
     state.backend->Close();
     state.created = false;
@@ -560,7 +660,10 @@ void ScreenClose() {
   ToneStop();
   DesktopPlayerStop();
   BrailleDisplayStop();
-  if (state.created && state.backend) state.backend->Close();
+  if (state.created && state.backend) {
+    DetachDisplay();
+    state.backend->Close();
+  }
   state.created = false;
 }
 

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "base/bytes.h"
-#include "base/scoped_flag.h"
 #include "host/voices/voices.h"
+#include "screen/idle_work.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
@@ -42,19 +42,20 @@ void Sapi4AudioStopped() {
   state.sapi4.audioPlaying = false;
 }
 
-// The streams make their sound between messages.
+// The streams make their sound between messages, as the idle work of the event loop.
+// The engines are not reentrant, and a stream's sink waits, which runs the loop again:
+// the loop never nests the idle work in itself, and a stream asked directly is stepped in
+// the idle work's place, so that no step ever runs inside another.
 bool AnyWork() {
   for (const VoiceStream* stream : {&state.sapi4.stream, &state.sapi5, &state.sapi54})
     if (stream->Working() || stream->AudioPlaying()) return true;
   return false;
 }
-void Step(VoiceStream& stream) {
-  if (state.stepping) return;
-  base::ScopedFlag stepping(state.stepping);  // a closed window unwinds through here
-  stream.Step();
-}
 void StepAll() {
-  for (VoiceStream* stream : {&state.sapi4.stream, &state.sapi5, &state.sapi54}) Step(*stream);
+  for (VoiceStream* stream : {&state.sapi4.stream, &state.sapi5, &state.sapi54}) stream->Step();
+}
+void Step(VoiceStream& stream) {
+  screen::ScreenRunIdleWork([&stream] { stream.Step(); });
 }
 void ListenBetweenMessages() {
   screen::ScreenSetIdleWork(&AnyWork, &StepAll);

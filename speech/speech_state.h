@@ -97,9 +97,6 @@ struct SapiState {
   Sapi4State sapi4;
   VoiceStream sapi5;
   VoiceStream sapi54;
-  // A stream is making sound: the engines are not reentrant, and a stream's sink
-  // dispatches messages, which step the streams again.
-  bool stepping = false;
   bool operator==(const SapiState&) const = default;
 };
 

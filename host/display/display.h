@@ -175,18 +175,12 @@ class Backend {
   // 0 when there is none.
   virtual uint64_t WindowId() const { return 0; }
 
-  // Takes the next pending event without waiting.
+  // Takes the next pending event without waiting.  The program's waits run the event
+  // loop, which the backend joins through LoopClient (loop_client.h).
   virtual bool PollEvent(Event& event) = 0;
-  // Blocks until an event is pending.  The screen module calls it only while it waits
-  // for a key with the key queue empty.  False: no event can ever come again.
+  // Blocks until an event is pending, outside the event loop: only for the window that
+  // stays on screen after the program's end.  False: no event can ever come again.
   virtual bool WaitEvent() = 0;
-  // Like WaitEvent, but also returns, with nothing pending, once timeoutMs have passed
-  // (a program waiting for a key while its synthesizer sounds keeps feeding it).
-  // Backends without a real clock (headless with scripted keys) wait as WaitEvent does.
-  virtual bool WaitEventFor(int timeoutMs) {
-    (void)timeoutMs;
-    return WaitEvent();
-  }
   // A pause of the program ended while the key queue was empty.
   virtual void Paused() {}
   // Posts a wake-up message that ends a WaitEvent.

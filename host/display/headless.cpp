@@ -14,11 +14,12 @@
 #include "host/clock/clock.h"
 #include "host/display/display.h"
 #include "host/display/key_script.h"
+#include "host/display/loop_client.h"
 
 namespace host::display {
 namespace {
 
-class HeadlessBackend final : public Backend {
+class HeadlessBackend final : public Backend, public LoopClient {
  public:
   HeadlessBackend() {
     const char* keys = std::getenv("ORVALO_KEYS");
@@ -38,6 +39,7 @@ class HeadlessBackend final : public Backend {
     ArmWait();
   }
   ~HeadlessBackend() override {
+    Detach();
     if (keysFile_ >= 0) close(keysFile_);
   }
   HeadlessBackend(const HeadlessBackend&) = delete;
@@ -63,27 +65,42 @@ class HeadlessBackend final : public Backend {
   bool WaitEvent() override {
     if (!pending_.empty()) return true;
     // The program blocks for a key: time passes until the next one is due.
-    if (!FeedNext(/*mayWait=*/true)) {
-      Event close;
-      close.type = Event::Type::Close;
-      pending_.push_back(close);
-    }
+    if (!FeedNext(/*mayWait=*/true)) PushClose();
     return true;
   }
 
-  // A program waiting on a keys file that holds nothing yet wakes once the time is up;
-  // scripted keys and their waits go as WaitEvent has them.
-  bool WaitEventFor(int timeoutMs) override {
-    if (!pending_.empty()) return true;
-    if (inputs_.empty() && keysFile_ >= 0) {
-      pollfd wait{keysFile_, POLLIN, 0};
-      if (poll(&wait, 1, std::max(timeoutMs, 0)) == 0) return true;
+  // The events are taken whenever some are pending; while the program waits for a key,
+  // the next scripted key is handed over, its Wait item waited out on the loop's clock,
+  // and a keys file that holds nothing yet is watched.
+  void Attach(std::function<void()> onInput) override {
+    Detach();
+    using host::loop::Want;
+    sources_.push_back(host::loop::AddCheck(
+        host::loop::Order::Display,
+        [this] {
+          if (waitingForKey_ && pending_.empty()) Feed();
+          return pending_.empty() ? Want::No : Want::Now;
+        },
+        onInput));
+    releaseTimer_ = host::loop::AddTimer(host::loop::Order::Display, [] {});
+    sources_.push_back(releaseTimer_);
+    if (keysFile_ >= 0) {
+      keysSource_ =
+          host::loop::AddDescriptor(keysFile_, 0, host::loop::Order::Display, [](unsigned) {});
+      sources_.push_back(keysSource_);
     }
-    return WaitEvent();
   }
 
   void Paused() override {
     if (pending_.empty()) FeedNext(/*mayWait=*/false);
+  }
+
+  void SetWaitingForKey(bool waiting) override {
+    waitingForKey_ = waiting;
+    if (!waiting) {
+      host::loop::SetTimer(releaseTimer_, host::loop::kNever);
+      host::loop::SetDescriptorEvents(keysSource_, 0);
+    }
   }
 
   void PostWake(int message) override {
@@ -148,6 +165,8 @@ class HeadlessBackend final : public Backend {
         continue;
       }
       // The writer has gone (or the file has ended): no more keys will come.
+      host::loop::Remove(keysSource_);
+      keysSource_ = 0;
       close(keysFile_);
       keysFile_ = -1;
       std::string errors;
@@ -157,6 +176,26 @@ class HeadlessBackend final : public Backend {
       keysText_.clear();
       ArmWait();
     }
+  }
+
+  // Hands over the next key without blocking; a Wait item not yet over sets the timer to
+  // its end and an empty keys file is watched, and the loop comes back here when either
+  // is due.  Without more keys the window closes.
+  void Feed() {
+    if (FeedNext(/*mayWait=*/false)) return;
+    if (!inputs_.empty()) {
+      host::loop::SetTimer(releaseTimer_, releaseAt_);
+    } else if (keysFile_ >= 0) {
+      host::loop::SetDescriptorEvents(keysSource_, host::loop::kReadable);
+    } else {
+      PushClose();
+    }
+  }
+
+  void PushClose() {
+    Event close;
+    close.type = Event::Type::Close;
+    pending_.push_back(close);
   }
 
   // A wait counts from the moment the key before it was handed over (or from the start).
@@ -173,6 +212,9 @@ class HeadlessBackend final : public Backend {
   uint64_t releaseAt_ = 0;
   int keysFile_ = -1;
   std::string keysText_;  // the keys file's text after its last whole line
+  bool waitingForKey_ = false;
+  host::loop::SourceId releaseTimer_ = 0;
+  host::loop::SourceId keysSource_ = 0;
 };
 
 }  // namespace

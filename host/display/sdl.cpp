@@ -4,10 +4,13 @@
 // the window closes.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -19,6 +22,7 @@
 #include "base/cp1252.h"
 #include "host/display/display.h"
 #include "host/display/font.h"
+#include "host/display/loop_client.h"
 #include "host/display/x11_loss.h"
 #include "host/system/desktop_display.h"
 #include "host/system/x11_errors.h"
@@ -28,6 +32,46 @@
 
 namespace host::display {
 namespace {
+
+// SDL turns SIGINT and SIGTERM into a quit event, but only at its next look at its
+// queue; the loop may be asleep then, on any thread the signal reaches.  So the handlers
+// SDL installed are wrapped: after SDL's, a write to this descriptor wakes the loop, which
+// takes SDL's events.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
+int signalWakeFd = -1;
+struct sigaction sdlHandlers[2];
+
+void OnQuitSignal(int signal) {
+  for (size_t i = 0; i < 2; ++i) {
+    if (kQuitSignals[i] != signal) continue;
+    void (*handler)(int) = sdlHandlers[i].sa_handler;
+    if (!(sdlHandlers[i].sa_flags & SA_SIGINFO) && handler != SIG_DFL && handler != SIG_IGN &&
+        handler != nullptr)
+      handler(signal);
+  }
+  uint64_t one = 1;
+  ssize_t written = write(signalWakeFd, &one, sizeof one);
+  (void)written;
+}
+
+void WrapQuitSignals() {
+  if (signalWakeFd < 0) signalWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  for (size_t i = 0; i < 2; ++i) {
+    struct sigaction wrapped {};
+    wrapped.sa_handler = OnQuitSignal;
+    sigemptyset(&wrapped.sa_mask);
+    wrapped.sa_flags = SA_RESTART;
+    sigaction(kQuitSignals[i], &wrapped, &sdlHandlers[i]);
+  }
+}
+
+void UnwrapQuitSignals() {
+  for (size_t i = 0; i < 2; ++i) {
+    struct sigaction current {};
+    sigaction(kQuitSignals[i], nullptr, &current);
+    if (current.sa_handler == OnQuitSignal) sigaction(kQuitSignals[i], &sdlHandlers[i], nullptr);
+  }
+}
 
 constexpr const char* kFallbackFace = "DejaVu Sans Mono";
 constexpr int kFallbackWeight = 700;
@@ -295,7 +339,7 @@ Modifiers ModifiersOf(Uint16 mod) {
   return mods;
 }
 
-class SdlBackend final : public Backend {
+class SdlBackend final : public Backend, public LoopClient {
  public:
   bool Start() {
     // Only the desktop drivers make a window a user can see; without a display SDL
@@ -386,6 +430,7 @@ class SdlBackend final : public Backend {
   }
 
   void Close() override {
+    Detach();
     if (!window_) return;
     PaintIfDirty();
     const char* shot = std::getenv("ORVALO_SCREENSHOT");
@@ -502,6 +547,45 @@ class SdlBackend final : public Backend {
     }
   }
 
+  // X's events wake the loop through the connection's descriptor; what SDL or Xlib has
+  // already read into its own queue, and a grid waiting to be painted, through a check
+  // before every sleep; events other threads push, through a wake-up.
+  void Attach(std::function<void()> onInput) override {
+    Detach();
+    using host::loop::Order;
+    xDisplay_ = nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window_ && SDL_GetWindowWMInfo(window_.get(), &info) && info.subsystem == SDL_SYSWM_X11)
+      xDisplay_ = info.info.x11.display;
+    if (xDisplay_ != nullptr)
+      sources_.push_back(host::loop::AddDescriptor(ConnectionNumber(xDisplay_),
+                                                   host::loop::kReadable, Order::Display,
+                                                   [onInput](unsigned) { onInput(); }));
+    WrapQuitSignals();
+    sources_.push_back(host::loop::AddDescriptor(
+        signalWakeFd, host::loop::kReadable, Order::Display, [onInput](unsigned) {
+          uint64_t count;
+          while (read(signalWakeFd, &count, sizeof count) > 0) {
+          }
+          onInput();
+        }));
+    loopThread_ = std::this_thread::get_id();
+    wake_ = host::loop::AddWake(Order::Display, onInput);
+    sources_.push_back(wake_);
+    SDL_AddEventWatch(&WatchEvents, this);
+    sources_.push_back(host::loop::AddCheck(
+        Order::Display,
+        [this] { return InputWaiting() ? host::loop::Want::Now : host::loop::Want::No; }, onInput));
+  }
+
+  void Detach() override {
+    SDL_DelEventWatch(&WatchEvents, this);
+    if (!sources_.empty()) UnwrapQuitSignals();
+    LoopClient::Detach();
+    wake_ = 0;
+  }
+
   bool PollEvent(Event& event) override {
     SDL_Event raw;
     while (pending_.empty() && SDL_PollEvent(&raw)) Translate(raw);
@@ -521,16 +605,6 @@ class SdlBackend final : public Backend {
     return true;
   }
 
-  bool WaitEventFor(int timeoutMs) override {
-    PaintIfDirty();
-    if (!pending_.empty()) return true;
-    SDL_Event raw;
-    // No event before the time is up is not an error; a broken queue shows at the next
-    // WaitEvent.
-    if (SDL_WaitEventTimeout(&raw, timeoutMs)) Translate(raw);
-    return true;
-  }
-
   void PostWake(int message) override {
     if (wakeEvent_ == static_cast<Uint32>(-1)) return;
     SDL_Event wake{};
@@ -543,6 +617,27 @@ class SdlBackend final : public Backend {
 
  private:
   static std::string Utf8(std::string_view text) { return base::Cp1252ToUtf8(text); }
+
+  // Events pushed on the program's thread are taken by the dispatch that pushes them (SDL
+  // pushes one at every poll, to mark the poll's end); only another thread's wake the loop.
+  static int WatchEvents(void* self, SDL_Event*) {
+    auto* backend = static_cast<SdlBackend*>(self);
+    if (std::this_thread::get_id() != backend->loopThread_) host::loop::Wake(backend->wake_);
+    return 0;
+  }
+
+  // True when events wait in a queue of ours, SDL's or Xlib's, or the grid is to be
+  // painted; without the X connection's descriptor, SDL is asked to look every time.
+  bool InputWaiting() {
+    if (dirty_ || !pending_.empty()) return true;
+    if (xDisplay_ == nullptr)
+      SDL_PumpEvents();
+    else if (XEventsQueued(xDisplay_, QueuedAlready) > 0)
+      return true;
+    // The mark of a poll's end is not an event of ours.
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) > 0 ||
+           SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_POLLSENTINEL + 1, SDL_LASTEVENT) > 0;
+  }
 
   // Opens the grid's font so that a cell is width by height pixels: the height through
   // the point size, the width through the horizontal resolution.
@@ -788,6 +883,9 @@ class SdlBackend final : public Backend {
   SurfaceHandle pictureSurface_;
   int pictureX_ = 0;
   int pictureY_ = 0;
+  ::Display* xDisplay_ = nullptr;
+  host::loop::SourceId wake_ = 0;
+  std::thread::id loopThread_;
   bool dirty_ = false;
   bool caretShown_ = false;
   int caretColumn_ = 0;

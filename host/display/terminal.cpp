@@ -17,6 +17,7 @@
 #include "base/cp1252.h"
 #include "host/clock/clock.h"
 #include "host/display/display.h"
+#include "host/display/loop_client.h"
 #include "host/display/terminal_keys.h"
 #include "host/system/desktop_display.h"
 
@@ -125,7 +126,7 @@ ColourDepth DetectDepth() {
   return ColourDepth::Ansi16;
 }
 
-class TerminalBackend final : public Backend {
+class TerminalBackend final : public Backend, public LoopClient {
  public:
   ~TerminalBackend() override {
     Close();
@@ -183,6 +184,7 @@ class TerminalBackend final : public Backend {
   }
 
   void Close() override {
+    Detach();
     if (!open_) return;
     PaintIfDirty();
     // The text stays on the terminal; the prompt continues below it.
@@ -248,8 +250,38 @@ class TerminalBackend final : public Backend {
     Flush();
   }
 
+  // The terminal's input and the wake-up pipe wake the loop; an escape sequence left
+  // unfinished is completed or taken as typed once its time is up.
+  void Attach(std::function<void()> onInput) override {
+    Detach();
+    using host::loop::Order;
+    auto input = [onInput](unsigned) { onInput(); };
+    inputSource_ = host::loop::AddDescriptor(fd_, host::loop::kReadable, Order::Display, input);
+    sources_.push_back(inputSource_);
+    sources_.push_back(
+        host::loop::AddDescriptor(wakePipe_[0], host::loop::kReadable, Order::Display, input));
+    escapeTimer_ = host::loop::AddTimer(Order::Display, onInput);
+    sources_.push_back(escapeTimer_);
+    sources_.push_back(host::loop::AddCheck(
+        Order::Display,
+        [this] {
+          if (decoder_.HasPending() &&
+              host::loop::TimerDeadline(escapeTimer_) == host::loop::kNever)
+            host::loop::SetTimer(escapeTimer_, lastInputMs_ + kEscapeWaitMs);
+          return dirty_ || !pending_.empty() ? host::loop::Want::Now : host::loop::Want::No;
+        },
+        onInput));
+  }
+
   bool PollEvent(Event& event) override {
-    ReadInput(0);
+    // A terminal that has gone closes the window, once.
+    if (!ReadInput(0) && !gone_) {
+      gone_ = true;
+      host::loop::SetDescriptorEvents(inputSource_, 0);
+      Event close;
+      close.type = Event::Type::Close;
+      pending_.push_back(close);
+    }
     PaintIfDirty();
     if (pending_.empty()) return false;
     event = pending_.front();
@@ -267,16 +299,6 @@ class TerminalBackend final : public Backend {
         break;
       }
     }
-    return true;
-  }
-
-  bool WaitEventFor(int timeoutMs) override {
-    PaintIfDirty();
-    if (!pending_.empty()) return true;
-    if (!ReadInput(decoder_.HasPending() ? std::min(kEscapeWaitMs, timeoutMs) : timeoutMs))
-      return false;
-    PaintIfDirty();
-    woken_ = false;
     return true;
   }
 
@@ -417,6 +439,9 @@ class TerminalBackend final : public Backend {
   int wakePipe_[2] = {-1, -1};
   bool open_ = false;
   bool dirty_ = false;
+  bool gone_ = false;
+  host::loop::SourceId inputSource_ = 0;
+  host::loop::SourceId escapeTimer_ = 0;
   bool woken_ = false;
   GridView grid_;
   ColourDepth depth_ = ColourDepth::Ansi16;

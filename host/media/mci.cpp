@@ -18,6 +18,7 @@
 #include "host/fs/files.h"
 #include "host/fs/path.h"
 #include "host/media/mci_command.h"
+#include "host/media/mci_pump.h"
 #include "host/media/media_player.h"
 #include "host/system/backend_choice.h"
 #include "host/trace/trace.h"
@@ -762,6 +763,10 @@ void MciPump() {
     }
     ++i;
   }
+}
+
+bool MciPumpWanted() {
+  return !state.devices.empty() || state.duckReleaseAt.has_value();
 }
 
 void MciDuck(double decibels) {

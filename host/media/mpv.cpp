@@ -23,6 +23,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "host/loop/loop.h"
 #include "host/media/media_player.h"
 #include "host/system/shared_library.h"
 
@@ -115,6 +116,7 @@ class MpvPlayer final : public MediaPlayer {
  public:
   MpvPlayer(const MpvApi& api, MpvHandle handle, bool heard)
       : api_(api), handle_(std::move(handle)), heard_(heard) {
+    RegisterNewsWake();
     api_.mpv_set_wakeup_callback(handle_.get(), &MpvPlayer::Wake, this);
     api_.mpv_observe_property(handle_.get(), kEndProperty, "eof-reached", MPV_FORMAT_FLAG);
     api_.mpv_observe_property(handle_.get(), kLengthProperty, "duration", MPV_FORMAT_DOUBLE);
@@ -336,7 +338,22 @@ class MpvPlayer final : public MediaPlayer {
   }
 
   // Runs on a libmpv thread.
-  static void Wake(void* player) { static_cast<MpvPlayer*>(player)->eventsWaiting_.store(true); }
+  // Called on libmpv's thread: the news is taken on the program's thread, by the event
+  // loop's next dispatch, which this wakes.
+  static void Wake(void* player) {
+    static_cast<MpvPlayer*>(player)->eventsWaiting_.store(true);
+    host::loop::Wake(NewsWake().load());
+  }
+
+  // One wake-up of the loop for every player: the loop's dispatch pumps the devices.
+  static std::atomic<host::loop::SourceId>& NewsWake() {
+    static std::atomic<host::loop::SourceId> id{0};
+    return id;
+  }
+  static void RegisterNewsWake() {
+    if (!host::loop::Registered(NewsWake().load()))
+      NewsWake().store(host::loop::AddWake(host::loop::Order::Media, [] {}));
+  }
 
   void Take(const mpv_event& event) {
     if (event.event_id != MPV_EVENT_PROPERTY_CHANGE) return;

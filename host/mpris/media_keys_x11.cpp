@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host/loop/loop.h"
 #include "host/mpris/mpris.h"
 
 namespace host::mpris {
@@ -19,6 +20,10 @@ struct DisplayCloser {
 struct MediaKeysState {
   std::unique_ptr<Display, DisplayCloser> display;
   RequestSink sink = nullptr;
+  // On the event loop: the connection's descriptor, and a look at what Xlib has already
+  // read before every sleep.
+  host::loop::SourceId connection = 0;
+  host::loop::SourceId queued = 0;
 };
 
 MediaKeysState& State() {
@@ -79,6 +84,16 @@ bool MediaKeysStart(RequestSink sink) {
   if (grabbed == 0) return false;
   State().display = std::move(display);
   State().sink = sink;
+  State().connection =
+      host::loop::AddDescriptor(ConnectionNumber(State().display.get()), host::loop::kReadable,
+                                host::loop::Order::Desktop, [](unsigned) { MediaKeysPump(); });
+  State().queued = host::loop::AddCheck(
+      host::loop::Order::Desktop,
+      [] {
+        return XEventsQueued(State().display.get(), QueuedAlready) > 0 ? host::loop::Want::Now
+                                                                     : host::loop::Want::No;
+      },
+      &MediaKeysPump);
   return true;
 }
 
@@ -100,6 +115,8 @@ void MediaKeysPump() {
 }
 
 void MediaKeysStop() {
+  host::loop::Remove(State().connection);
+  host::loop::Remove(State().queued);
   State() = MediaKeysState{};
 }
 

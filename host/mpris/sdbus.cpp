@@ -1,8 +1,11 @@
 // The media-player interface (org.mpris.MediaPlayer2 and its Player) on the session bus,
 // through sd-bus.  Calls are answered only inside MprisPump, on the program's thread.
+#include <poll.h>
 #include <systemd/sd-bus.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "host/clock/clock.h"
+#include "host/loop/loop.h"
 #include "host/mpris/mpris.h"
 
 namespace host::mpris {
@@ -42,9 +46,33 @@ struct MprisState {
   ViewSource source = nullptr;
   PlayerView told;  // what the last PropertiesChanged (or the start) described
   uint64_t lastCheck = 0;
+  // On the event loop: the bus's descriptor, and a timer for the bus's own timeout and
+  // the next look at what changed.
+  host::loop::SourceId busSource = 0;
+  host::loop::SourceId busTimer = 0;
 };
 
 MprisState state;
+
+// Tells the loop what the bus waits for now: reading, or writing too while it has
+// something to send, and until when.
+void Arm() {
+  if (!state.bus) return;
+  int events = sd_bus_get_events(state.bus.get());
+  unsigned wanted = host::loop::kReadable;
+  if (events > 0 && (events & POLLOUT)) wanted |= host::loop::kWritable;
+  host::loop::SetDescriptorEvents(state.busSource, wanted);
+  uint64_t due = state.lastCheck + kChangeCheckMs;
+  uint64_t timeoutUs = 0;
+  if (sd_bus_get_timeout(state.bus.get(), &timeoutUs) >= 0 && timeoutUs != UINT64_MAX) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t nowUs = static_cast<uint64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    uint64_t inMs = timeoutUs > nowUs ? (timeoutUs - nowUs + 999) / 1000 : 0;
+    due = std::min(due, host::clock::MonotonicMs() + inMs);
+  }
+  host::loop::SetTimer(state.busTimer, due);
+}
 
 PlayerView Current() {
   return state.source != nullptr ? state.source() : PlayerView{};
@@ -343,6 +371,11 @@ bool MprisStart(RequestSink sink, ViewSource view) {
   state.source = view;
   state.told = Current();
   state.lastCheck = host::clock::MonotonicMs();
+  state.busSource =
+      host::loop::AddDescriptor(sd_bus_get_fd(state.bus.get()), host::loop::kReadable,
+                                host::loop::Order::Desktop, [](unsigned) { MprisPump(); });
+  state.busTimer = host::loop::AddTimer(host::loop::Order::Desktop, &MprisPump);
+  Arm();
   return true;
 }
 
@@ -357,13 +390,17 @@ void MprisPump() {
     return;
   }
   uint64_t now = host::clock::MonotonicMs();
-  if (now - state.lastCheck < kChangeCheckMs) return;
-  state.lastCheck = now;
-  AnnounceChanges();
-  sd_bus_flush(state.bus.get());
+  if (now - state.lastCheck >= kChangeCheckMs) {
+    state.lastCheck = now;
+    AnnounceChanges();
+    sd_bus_flush(state.bus.get());
+  }
+  Arm();
 }
 
 void MprisStop() {
+  host::loop::Remove(state.busSource);
+  host::loop::Remove(state.busTimer);
   state.playerSlot.reset();
   state.rootSlot.reset();
   state.bus.reset();
