@@ -91,7 +91,7 @@ bool MediaKeysStart(RequestSink sink) {
       host::loop::Order::Desktop,
       [] {
         return XEventsQueued(State().display.get(), QueuedAlready) > 0 ? host::loop::Want::Now
-                                                                     : host::loop::Want::No;
+                                                                       : host::loop::Want::No;
       },
       &MediaKeysPump);
   return true;
