@@ -30,9 +30,14 @@ bool HasTerminal() {
 }
 
 std::string ExecutablePath() {
-  std::error_code error;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : exe.string();
+  // The running program's file does not change while it runs; every settings read asks
+  // for the installation's folders, so it is read once.
+  static const std::string path = [] {
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : exe.string();
+  }();
+  return path;
 }
 
 std::string ExecutableFolder() {
