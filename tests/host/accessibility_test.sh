@@ -36,6 +36,10 @@ start_window() {
   window_pid=$!
   wait_until 200 grep -q '^ready' "$work/window.log" ||
     { echo "the test window did not start"; cat "$work/window.err"; exit 1; }
+  # The window manager gives a new window the focus when it gets to it, which on a busy
+  # machine can be after the script's first key: the keys are meant for this window.
+  focus_window '^Janela de acesso$' >/dev/null ||
+    { echo "the test window could not take the focus"; exit 1; }
 }
 
 # The centre of a widget the window reported, as "X Y".
