@@ -177,15 +177,15 @@ bool ProcessStartCaptured(std::string_view program, std::string_view parameters)
   std::string folder = WorkingFolder();
   std::string path = speech::ProgramPath(program, folder);
   if (path.empty()) return false;
-  host::process::ChildSpec spec;
-  spec.program = path;
-  spec.arguments = HostArguments(parameters);
-  spec.workingFolder = folder;
-  spec.input.mode = host::process::StreamMode::Pipe;
-  spec.output.mode = host::process::StreamMode::Pipe;
-  spec.error.mode = host::process::StreamMode::Pipe;
-  spec.ownSession = true;
-  state.captured = host::process::Child::Start(spec);
+  host::process::ChildOptions options;
+  options.program = path;
+  options.arguments = HostArguments(parameters);
+  options.workingFolder = folder;
+  options.input.mode = host::process::StreamMode::Pipe;
+  options.output.mode = host::process::StreamMode::Pipe;
+  options.error.mode = host::process::StreamMode::Pipe;
+  options.ownSession = true;
+  state.captured = host::process::Child::Start(options);
   return state.captured != nullptr;
 }
 

@@ -202,19 +202,19 @@ bool WaitFlushed() {
 
 bool StartChild() {
   StopChild(0);
-  host::process::ChildSpec spec;
-  spec.program = state.program;
+  host::process::ChildOptions options;
+  options.program = state.program;
   // A database path that starts with "-" would read as an option.
   std::string database = state.database;
   if (!database.empty() && database[0] != '/') database = "./" + database;
   // The child always goes on past a missing diphone; whether that counts as an error is
   // decided here (setNoError_MBR), so that changing it needs no new child.
-  spec.arguments = {"-e", database, "-", "-"};
-  spec.input = {host::process::StreamMode::Pipe, Feed};
-  spec.output = {host::process::StreamMode::Pipe, ReadAudio};
-  spec.error = {host::process::StreamMode::Pipe, ReadErrors};
+  options.arguments = {"-e", database, "-", "-"};
+  options.input = {host::process::StreamMode::Pipe, Feed};
+  options.output = {host::process::StreamMode::Pipe, ReadAudio};
+  options.error = {host::process::StreamMode::Pipe, ReadErrors};
   int error = 0;
-  state.child = Child::Start(spec, &error);
+  state.child = Child::Start(options, &error);
   if (state.child) return true;
   if (error == ENOENT)
     SetError(kErrorDied, "programa mbrola ausente");

@@ -128,19 +128,19 @@ std::string FindInPath(const std::string& name) {
   return {};
 }
 
-std::unique_ptr<Child> Child::Start(const ChildSpec& spec, int* error) {
+std::unique_ptr<Child> Child::Start(const ChildOptions& options, int* error) {
   auto fail = [error](int code) {
     if (error != nullptr) *error = code;
     return std::unique_ptr<Child>();
   };
-  std::string path = FindInPath(spec.program);
+  std::string path = FindInPath(options.program);
   if (path.empty()) return fail(ENOENT);
   ReapChildren();
 
-  SpawnSetup setup(spec.ownSession);
-  if (!spec.workingFolder.empty())
-    posix_spawn_file_actions_addchdir_np(setup.actions(), spec.workingFolder.c_str());
-  const StreamSetup* setups[3] = {&spec.input, &spec.output, &spec.error};
+  SpawnSetup setup(options.ownSession);
+  if (!options.workingFolder.empty())
+    posix_spawn_file_actions_addchdir_np(setup.actions(), options.workingFolder.c_str());
+  const StreamSetup* setups[3] = {&options.input, &options.output, &options.error};
   Descriptor ours[3], theirs[3];
   for (int i = 0; i < 3; ++i) {
     switch (setups[i]->mode) {
@@ -165,7 +165,7 @@ std::unique_ptr<Child> Child::Start(const ChildSpec& spec, int* error) {
     }
   }
   pid_t pid = -1;
-  if (int code = setup.Run(path, spec.arguments, pid); code != 0) return fail(code);
+  if (int code = setup.Run(path, options.arguments, pid); code != 0) return fail(code);
 
   std::unique_ptr<Child> child(new Child());
   child->pid_ = pid;

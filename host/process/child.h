@@ -45,7 +45,7 @@ struct StreamSetup {
   std::function<void()> ready;
 };
 
-struct ChildSpec {
+struct ChildOptions {
   // A name with a slash is a path (relative to our working folder); a bare name is looked
   // up in PATH, once, here.
   std::string program;
@@ -66,7 +66,7 @@ class Child {
  public:
   // Starts the child. Nullptr when the program is not found or cannot be started, or a
   // pipe cannot be made; error then holds the errno value.
-  static std::unique_ptr<Child> Start(const ChildSpec& spec, int* error = nullptr);
+  static std::unique_ptr<Child> Start(const ChildOptions& options, int* error = nullptr);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -128,7 +128,7 @@ class Child {
   ExitStatus status_;
 };
 
-// The program a ChildSpec names: a name with a slash when it is an executable file, else
+// The program a ChildOptions names: a name with a slash when it is an executable file, else
 // the first executable of that name in PATH. Empty when there is none.
 std::string FindInPath(const std::string& name);
 

@@ -104,13 +104,13 @@ std::string FindProgram(const std::string& name, const std::string& workingFolde
 
 bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& workingFolder) {
-  ChildSpec spec;
-  spec.program = program;
-  spec.arguments = arguments;
-  spec.workingFolder = workingFolder;
-  spec.ownSession = true;
+  ChildOptions options;
+  options.program = program;
+  options.arguments = arguments;
+  options.workingFolder = workingFolder;
+  options.ownSession = true;
   // The object goes at once; ReapChildren collects the child when it ends.
-  return Child::Start(spec) != nullptr;
+  return Child::Start(options) != nullptr;
 }
 
 bool ProcessExists(const std::string& name) {

@@ -128,12 +128,12 @@ std::vector<std::string> PeerLines(const std::string& sentence) {
   std::string text;
   host::process::Child* child = nullptr;
   bool open = true;
-  host::process::ChildSpec spec;
-  spec.program = "espeak-ng";
-  spec.arguments = {"-v", "mb-br4", "-q", "--pho", sentence};
-  spec.output = {host::process::StreamMode::Pipe,
-                 [&] { open = child->ReadAvailable(host::process::Stream::Output, text); }};
-  std::unique_ptr<host::process::Child> started = host::process::Child::Start(spec);
+  host::process::ChildOptions options;
+  options.program = "espeak-ng";
+  options.arguments = {"-v", "mb-br4", "-q", "--pho", sentence};
+  options.output = {host::process::StreamMode::Pipe,
+                    [&] { open = child->ReadAvailable(host::process::Stream::Output, text); }};
+  std::unique_ptr<host::process::Child> started = host::process::Child::Start(options);
   if (!started) return {};
   child = started.get();
   // Everything it writes, until its output ends (at most ten seconds).

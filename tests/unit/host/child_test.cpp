@@ -29,15 +29,15 @@ struct Harness {
   bool outputEnded = false, errorEnded = false;
 
   bool Start(const std::string& program, std::vector<std::string> arguments, bool withInput) {
-    ChildSpec spec;
-    spec.program = program;
-    spec.arguments = std::move(arguments);
-    if (withInput) spec.input = {StreamMode::Pipe, [this] { Feed(); }};
-    spec.output = {StreamMode::Pipe,
-                   [this] { outputEnded = !child->ReadAvailable(Stream::Output, output); }};
-    spec.error = {StreamMode::Pipe,
-                  [this] { errorEnded = !child->ReadAvailable(Stream::Error, error); }};
-    child = Child::Start(spec);
+    ChildOptions options;
+    options.program = program;
+    options.arguments = std::move(arguments);
+    if (withInput) options.input = {StreamMode::Pipe, [this] { Feed(); }};
+    options.output = {StreamMode::Pipe,
+                      [this] { outputEnded = !child->ReadAvailable(Stream::Output, output); }};
+    options.error = {StreamMode::Pipe,
+                     [this] { errorEnded = !child->ReadAvailable(Stream::Error, error); }};
+    child = Child::Start(options);
     return child != nullptr;
   }
   void Feed() {
@@ -173,19 +173,19 @@ TEST(ChildTest, KillAndTerminate) {
 
 TEST(ChildTest, MissingProgramsAndStreamsThatAreNotPipes) {
   int error = 0;
-  ChildSpec spec;
-  spec.program = "/nao/existe/programa";
-  EXPECT_EQ(Child::Start(spec, &error), nullptr);
+  ChildOptions options;
+  options.program = "/nao/existe/programa";
+  EXPECT_EQ(Child::Start(options, &error), nullptr);
   EXPECT_EQ(error, ENOENT);
-  spec.program = "programa-que-nao-existe-em-lugar-nenhum";
-  EXPECT_EQ(Child::Start(spec, &error), nullptr);
-  EXPECT_EQ(FindInPath(spec.program), "");
+  options.program = "programa-que-nao-existe-em-lugar-nenhum";
+  EXPECT_EQ(Child::Start(options, &error), nullptr);
+  EXPECT_EQ(FindInPath(options.program), "");
   EXPECT_NE(FindInPath("sh"), "");
 
   // Output on /dev/null: nothing to read or wait on; the status still comes back.
-  spec.program = "sh";
-  spec.arguments = {"-c", "echo perdido; exit 7"};
-  std::unique_ptr<Child> child = Child::Start(spec);
+  options.program = "sh";
+  options.arguments = {"-c", "echo perdido; exit 7"};
+  std::unique_ptr<Child> child = Child::Start(options);
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->Fd(Stream::Output), -1);
   char byte;
@@ -196,11 +196,11 @@ TEST(ChildTest, MissingProgramsAndStreamsThatAreNotPipes) {
 }
 
 TEST(ChildTest, AChildLeftBehindIsReapedLater) {
-  ChildSpec spec;
-  spec.program = "sh";
-  spec.arguments = {"-c", "exit 0"};
-  spec.output.mode = StreamMode::Pipe;
-  std::unique_ptr<Child> child = Child::Start(spec);
+  ChildOptions options;
+  options.program = "sh";
+  options.arguments = {"-c", "exit 0"};
+  options.output.mode = StreamMode::Pipe;
+  std::unique_ptr<Child> child = Child::Start(options);
   ASSERT_NE(child, nullptr);
   pid_t pid = child->Pid();
   // Its output reaches the end when it exits; the object goes before it is reaped.

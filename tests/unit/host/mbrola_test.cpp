@@ -82,12 +82,12 @@ std::vector<int16_t> ProgramOutput(const testing_support::TempFolder& folder,
   std::string bytes;
   host::process::Child* child = nullptr;
   bool open = true;
-  host::process::ChildSpec spec;
-  spec.program = "mbrola";
-  spec.arguments = {"-e", testing_support::RealVoice(), pho, "-"};
-  spec.output = {host::process::StreamMode::Pipe,
-                 [&] { open = child->ReadAvailable(host::process::Stream::Output, bytes); }};
-  std::unique_ptr<host::process::Child> started = host::process::Child::Start(spec);
+  host::process::ChildOptions options;
+  options.program = "mbrola";
+  options.arguments = {"-e", testing_support::RealVoice(), pho, "-"};
+  options.output = {host::process::StreamMode::Pipe,
+                    [&] { open = child->ReadAvailable(host::process::Stream::Output, bytes); }};
+  std::unique_ptr<host::process::Child> started = host::process::Child::Start(options);
   if (!started) return {};
   child = started.get();
   while (open && child->Wait(host::clock::SteadyMs() + 30000)) {
