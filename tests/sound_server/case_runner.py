@@ -3,8 +3,10 @@ each in a temporary folder with a context of its own (a sound server, a recorder
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
+import time
 
 import sound_server
 
@@ -62,3 +64,54 @@ def main(doc, cases, make_context, folder_prefix, prepare=None, on_failure=None)
     if failed:
         return 1
     return 77 if skipped == len(names) else 0
+
+
+class KeyedProgram:
+    """A program of ours run headless against the sound server, its keys written one line
+    at a time (ORVALO_KEYS syntax) into a named pipe in `work`; its trace, screen and
+    standard error are kept in `work`."""
+
+    def __init__(self, command, server, work, home, extra=None):
+        self.work = work
+        fifo = os.path.join(work, "teclas")
+        if os.path.exists(fifo):
+            os.unlink(fifo)
+        os.mkfifo(fifo)
+        self.keys = os.open(fifo, os.O_RDWR)
+        env = dict(server.env)
+        env.update({
+            "ORVALO_DISPLAY": "headless", "ORVALO_AUDIO": "sdl", "ORVALO_KEYS": "",
+            "ORVALO_KEYS_FILE": fifo, "ORVALO_HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(work, "config"),
+            "ORVALO_TRACE": os.path.join(work, "trace"),
+            "ORVALO_SCREEN": os.path.join(work, "screen"),
+        })
+        env.update(extra or {})
+        for name in ("ORVALO_CLOCK", "ORVALO_AUDIO_CAPTURE"):
+            env.pop(name, None)
+        os.makedirs(home, exist_ok=True)
+        self.stderr = open(os.path.join(work, "stderr"), "wb")
+        self.process = subprocess.Popen(command, cwd=work, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+
+    def key(self, text, count=1):
+        """Writes a key (count times at once) and returns when it was written."""
+        moment = time.monotonic()
+        os.write(self.keys, ((text + "\n") * count).encode("cp1252"))
+        return moment
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def finish(self, timeout=10):
+        """Closes the keys and waits for the program; its status, or None when it had to
+        be killed."""
+        os.close(self.keys)
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return None
+        finally:
+            self.stderr.close()

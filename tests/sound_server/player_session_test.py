@@ -116,59 +116,23 @@ def sweep_position(samples):
     return (hz - SWEEP_FROM) / (SWEEP_TO - SWEEP_FROM) * SWEEP_SECONDS
 
 
-class Player:
+class Player(case_runner.KeyedProgram):
     """tocalume on one item, with keys written one line at a time into a named pipe."""
 
     def __init__(self, tocalume, server, work, item, extra=None):
-        self.work = work
-        fifo = os.path.join(work, "teclas")
-        if os.path.exists(fifo):
-            os.unlink(fifo)
-        os.mkfifo(fifo)
-        self.keys = os.open(fifo, os.O_RDWR)
-        env = dict(server.env)
-        env.update({
-            "ORVALO_DISPLAY": "headless", "ORVALO_AUDIO": "sdl", "ORVALO_KEYS": "",
-            "ORVALO_KEYS_FILE": fifo, "ORVALO_HOME": os.path.join(work, "home"),
-            "XDG_CONFIG_HOME": os.path.join(work, "config"),
-            "ORVALO_TRACE": os.path.join(work, "trace"),
-            "ORVALO_SCREEN": os.path.join(work, "screen"),
-        })
-        env.update(extra or {})
         # What is measured is the item: the title said as it starts is left out.
         config = os.path.join(work, "config", "Orvalo")
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "Orvalo.ini"), "w") as f:
             f.write("[TOCALUME]\r\nANUNCIAFAIXA=N\r\n")
-        for name in ("ORVALO_CLOCK", "ORVALO_AUDIO_CAPTURE"):
-            env.pop(name, None)
-        os.makedirs(env["ORVALO_HOME"], exist_ok=True)
-        self.stderr = open(os.path.join(work, "stderr"), "wb")
-        self.process = subprocess.Popen([tocalume, item], cwd=work, env=env,
-                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
-
-    def key(self, text):
-        """Writes one key (ORVALO_KEYS syntax) and returns when it was written."""
-        moment = time.monotonic()
-        os.write(self.keys, (text + "\n").encode("cp1252"))
-        return moment
+        super().__init__([tocalume, item], server, work, os.path.join(work, "home"), extra)
 
     def keys_at_once(self, text, count):
-        moment = time.monotonic()
-        os.write(self.keys, ((text + "\n") * count).encode("cp1252"))
-        return moment
+        return self.key(text, count)
 
     def finish(self, timeout=10):
         self.key("{Esc}")
-        os.close(self.keys)
-        try:
-            return self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            return None
-        finally:
-            self.stderr.close()
+        return super().finish(timeout)
 
     def trace(self):
         try:

@@ -37,52 +37,14 @@ LONG_TEXT = ("Esta frase longa continua a soar enquanto o teste aperta uma tecla
              "falando outra vez quando o servidor voltar.")
 
 
-class Run:
+class Run(case_runner.KeyedProgram):
     """roteiral on one script, with keys written one at a time into a named pipe."""
 
     def __init__(self, roteiral, server, work, script):
-        self.work = work
         path = os.path.join(work, "teste.rot")
         with open(path, "w", encoding="cp1252", newline="\r\n") as out:
             out.write(script)
-        fifo = os.path.join(work, "teclas")
-        if os.path.exists(fifo):
-            os.unlink(fifo)
-        os.mkfifo(fifo)
-        self.keys = os.open(fifo, os.O_RDWR)
-        env = dict(server.env)
-        env.update({
-            "ORVALO_DISPLAY": "headless", "ORVALO_AUDIO": "sdl", "ORVALO_KEYS": "",
-            "ORVALO_KEYS_FILE": fifo, "ORVALO_HOME": work,
-            "XDG_CONFIG_HOME": os.path.join(work, "config"),
-            "ORVALO_TRACE": os.path.join(work, "trace"),
-            "ORVALO_SCREEN": os.path.join(work, "screen"),
-        })
-        for name in ("ORVALO_CLOCK", "ORVALO_AUDIO_CAPTURE"):
-            env.pop(name, None)
-        self.stderr = open(os.path.join(work, "stderr"), "wb")
-        self.process = subprocess.Popen([roteiral, path], cwd=work, env=env,
-                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
-
-    def key(self, text):
-        """Writes one key and returns when it was written."""
-        moment = time.monotonic()
-        os.write(self.keys, (text + "\n").encode("cp1252"))
-        return moment
-
-    def alive(self):
-        return self.process.poll() is None
-
-    def finish(self, timeout=10):
-        os.close(self.keys)
-        try:
-            return self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            return None
-        finally:
-            self.stderr.close()
+        super().__init__([roteiral, path], server, work, work)
 
     def tail(self, name):
         try:
